@@ -1,0 +1,634 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/RoutineScheduler.h"
+#include "engine/core/TypeName.h"
+
+namespace engine {
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine() : routines_(std::make_unique<RoutineScheduler>()) {
+    previous_ = g_current;
+    g_current = this;
+    persistent_ = std::make_unique<Scene>();
+    persistent_->buildIndex_ = Scene::kPersistentIndex;
+    persistent_->name_ = "DontDestroyOnLoad";
+    persistent_->loaded_ = true;
+    activeStorage_ = std::make_unique<Scene>();
+    activeStorage_->name_ = "Untitled";
+    activeStorage_->buildIndex_ = -2;
+    activeStorage_->loaded_ = true;
+    active_ = activeStorage_.get();
+}
+
+Engine::~Engine() {
+    if (!shutDown_) {
+        quitting_ = true;
+        UnloadSceneObjects(*active_);
+        UnloadSceneObjects(*persistent_);
+    }
+    routines_->StopAll();
+    objects_.clear();
+    systems_.clear();
+    systemIndex_.clear();
+    g_current = previous_;
+}
+
+Engine& Engine::Current() {
+    if (!g_current) {
+        Log::Error("No engine is running");
+        std::abort();
+    }
+    return *g_current;
+}
+Engine* Engine::CurrentOrNull() { return g_current; }
+
+// ---------------- scenes ----------------
+void Engine::RegisterScene(SceneDefinition def) {
+    int idx = def.buildIndex;
+    sceneDefs_[idx] = std::move(def);
+}
+bool Engine::HasScene(int buildIndex) const { return sceneDefs_.count(buildIndex) != 0; }
+int Engine::SceneCountInBuildSettings() const { return static_cast<int>(sceneDefs_.size()); }
+
+void Engine::StartWithScene(int buildIndex) { DoSceneChange(buildIndex); }
+
+void Engine::LoadScene(int buildIndex) {
+    if (!HasScene(buildIndex)) {
+        Log::Error("Scene with build index " + std::to_string(buildIndex) + " couldn't be loaded because it is not in the build list");
+        return;
+    }
+    pendingScene_ = buildIndex;
+}
+
+std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
+    auto op = std::make_shared<AsyncOperation>();
+    op->buildIndex_ = buildIndex;
+    if (!HasScene(buildIndex)) {
+        Log::Error("Scene with build index " + std::to_string(buildIndex) + " couldn't be loaded because it is not in the build list");
+        op->done_ = true;
+        return op;
+    }
+    op->framesNeeded_ = std::max(1, sceneDefs_[buildIndex].asyncLoadFrames);
+    asyncLoads_.push_back(op);
+    return op;
+}
+
+void Engine::AdvanceAsyncLoads() {
+    for (auto& op : asyncLoads_) {
+        if (op->activating_) continue;
+        if (op->framesDone_ < op->framesNeeded_) {
+            ++op->framesDone_;
+            op->progress_ = 0.9f * static_cast<float>(op->framesDone_) / static_cast<float>(op->framesNeeded_);
+        }
+        if (op->framesDone_ >= op->framesNeeded_ && op->allowSceneActivation) {
+            op->activating_ = true;
+            pendingScene_ = op->buildIndex_;
+        }
+    }
+}
+
+void Engine::DontDestroyOnLoad(SceneObject* obj) {
+    if (!obj) return;
+    SceneObject* root = obj->transform()->root()->gameObject();
+    if (root->scene_ == persistent_.get()) return;
+    if (root->scene_) {
+        auto& roots = root->scene_->roots_;
+        roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
+    }
+    root->scene_ = persistent_.get();
+    persistent_->roots_.push_back(root);
+}
+
+void Engine::UnloadSceneObjects(Scene& scene) {
+    for (auto& s : systems_) s->OnSceneUnloading(scene);
+    auto roots = scene.roots_;
+    // Disable first for the whole scene, then destroy: a destroy callback may still look at
+    // other objects of the scene.
+    for (SceneObject* r : roots)
+        if (!r->destroyPending_) {
+            r->destroyPending_ = true;
+        }
+    for (SceneObject* r : roots) DestroyNow(*r);
+    FlushDestroys();
+}
+
+void Engine::DoSceneChange(int buildIndex) {
+    auto it = sceneDefs_.find(buildIndex);
+    if (it == sceneDefs_.end()) {
+        Log::Error("Scene with build index " + std::to_string(buildIndex) + " couldn't be loaded because it is not in the build list");
+        return;
+    }
+    UnloadSceneObjects(*active_);
+    activeStorage_->loaded_ = false;
+    auto next = std::make_unique<Scene>();
+    next->buildIndex_ = buildIndex;
+    next->name_ = it->second.name;
+    activeStorage_ = std::move(next);
+    active_ = activeStorage_.get();
+    building_ = active_;
+    BeginBuild();
+    if (it->second.build) it->second.build();
+    building_ = nullptr;
+    EndBuild();
+    active_->loaded_ = true;
+    for (auto& op : asyncLoads_)
+        if (op->activating_) {
+            op->done_ = true;
+            op->progress_ = 1.0f;
+        }
+    std::erase_if(asyncLoads_, [](const std::shared_ptr<AsyncOperation>& op) { return op->done_; });
+    sceneLoaded.Invoke(*active_, LoadSceneMode::Single);
+}
+
+// ---------------- object lifecycle ----------------
+void Engine::RegisterObject(std::unique_ptr<SceneObject> obj) {
+    int32_t id = obj->GetInstanceID();
+    objects_[id] = std::move(obj);
+}
+
+void Engine::BeginBuild() { ++buildDepth_; }
+void Engine::NoteCreatedInBuild(SceneObject* obj) { builtObjects_.emplace_back(obj); }
+
+void Engine::EndBuild() {
+    if (--buildDepth_ > 0) return;
+    auto built = std::move(builtObjects_);
+    builtObjects_.clear();
+    for (auto& ref : built)
+        if (SceneObject* o = ref.get()) AwakenSubtree(*o);
+}
+
+void Engine::OnComponentAttached(Component& c) {
+    if (InBuild() || !c.owner_->activeInHierarchy()) return;
+    // Creation and enable run inside AddComponent, so the caller can rely on them having happened.
+    if (!c.created_) {
+        c.created_ = true;
+        components_.push_back(&c);
+        c.OnCreate();
+    }
+    if (c.destroyed_ || c.destroyPending_) return;
+    if (c.enabled_ && !c.enableCalled_ && c.owner_->activeInHierarchy()) {
+        c.enableCalled_ = true;
+        c.OnEnable();
+    }
+    if (!c.startQueued_) {
+        c.startQueued_ = true;
+        startQueue_.push_back(&c);
+    }
+}
+
+void Engine::AwakenSubtree(SceneObject& obj) {
+    if (obj.destroyPending_ || !obj.activeInHierarchy()) return;
+    for (size_t i = 0; i < obj.components_.size(); ++i) {
+        Component& c = *obj.components_[i];
+        if (c.destroyed_) continue;
+        if (!obj.activeInHierarchy()) return;
+        if (!c.created_) {
+            c.created_ = true;
+            components_.push_back(&c);
+            c.OnCreate();
+        }
+        if (c.destroyPending_ || c.destroyed_) continue;
+        if (c.enabled_ && !c.enableCalled_ && obj.activeInHierarchy()) {
+            c.enableCalled_ = true;
+            c.OnEnable();
+        }
+        if (!c.startQueued_) {
+            c.startQueued_ = true;
+            startQueue_.push_back(&c);
+        }
+    }
+    std::vector<Ref<SceneObject>> kids;
+    for (Transform* t : obj.transform_->children()) kids.emplace_back(t->gameObject());
+    for (auto& k : kids)
+        if (SceneObject* o = k.get())
+            if (o->transform_->parent() == obj.transform_) AwakenSubtree(*o);
+}
+
+void Engine::Activate(SceneObject& obj) {
+    if (InBuild()) return;
+    AwakenSubtree(obj);
+}
+
+void Engine::Deactivate(SceneObject& obj) {
+    // Called once the subtree is no longer active in the hierarchy; children that were already
+    // inactive on their own have nothing enabled and no routines.
+    for (size_t i = 0; i < obj.components_.size(); ++i) {
+        Component& c = *obj.components_[i];
+        if (c.destroyed_) continue;
+        routines_->StopAllOf(&c);
+        if (c.enableCalled_) {
+            c.enableCalled_ = false;
+            c.OnDisable();
+        }
+    }
+    std::vector<Ref<SceneObject>> kids;
+    for (Transform* t : obj.transform_->children()) kids.emplace_back(t->gameObject());
+    for (auto& k : kids)
+        if (SceneObject* o = k.get())
+            if (o->activeSelf_) Deactivate(*o);
+}
+
+void Engine::Destroy(Object* obj, float delay) {
+    if (!obj) return;
+    if (delay > 0) {
+        Timer t;
+        Ref<Object> target(obj);
+        t.due = time_.time + delay;
+        t.fn = [target] {
+            if (Object* o = target.get())
+                if (auto* e = Engine::CurrentOrNull()) e->Destroy(o, 0);
+        };
+        AddTimer(std::move(t));
+        return;
+    }
+    if (auto* so = dynamic_cast<SceneObject*>(obj)) {
+        if (so->destroyPending_) return;
+        so->destroyPending_ = true;
+    } else if (auto* c = dynamic_cast<Component*>(obj)) {
+        if (dynamic_cast<Transform*>(c)) {
+            Log::Warning("Destroying the transform of " + c->name() + " is not allowed; destroy its object instead");
+            return;
+        }
+        if (c->destroyPending_) return;
+        c->destroyPending_ = true;
+    }
+    destroyQueue_.push_back(obj);
+}
+
+void Engine::DestroyImmediate(Object* obj) {
+    if (!obj) return;
+    if (auto* so = dynamic_cast<SceneObject*>(obj)) {
+        so->destroyPending_ = true;
+        DestroyNow(*so);
+    } else if (auto* c = dynamic_cast<Component*>(obj)) {
+        if (!dynamic_cast<Transform*>(c)) DestroyComponentNow(*c);
+    }
+}
+
+void Engine::FlushDestroys() {
+    for (int guard = 0; guard < 64 && !destroyQueue_.empty(); ++guard) {
+        std::vector<Ref<Object>> batch;
+        for (Object* o : destroyQueue_) batch.emplace_back(o);
+        destroyQueue_.clear();
+        for (auto& r : batch) {
+            Object* o = r.get();
+            if (!o) continue;
+            if (auto* so = dynamic_cast<SceneObject*>(o))
+                DestroyNow(*so);
+            else if (auto* c = dynamic_cast<Component*>(o))
+                DestroyComponentNow(*c);
+        }
+    }
+    std::erase(components_, nullptr);
+    std::erase(startQueue_, nullptr);
+}
+
+namespace {
+void CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
+    out.push_back(&o);
+    for (Transform* t : o.transform()->children()) CollectSubtree(*t->gameObject(), out);
+}
+}  // namespace
+
+void Engine::DestroyNow(SceneObject& obj) {
+    auto it = objects_.find(obj.GetInstanceID());
+    if (it == objects_.end()) return;  // already gone
+    std::vector<SceneObject*> subtree;
+    CollectSubtree(obj, subtree);
+    std::vector<Ref<SceneObject>> refs(subtree.begin(), subtree.end());
+    for (SceneObject* o : subtree) o->destroyPending_ = true;
+    // Disable everything first, then destroy callbacks, then free.
+    for (auto& r : refs) {
+        SceneObject* o = r.get();
+        if (!o) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            routines_->StopAllOf(&c);
+            if (c.enableCalled_) {
+                c.enableCalled_ = false;
+                c.OnDisable();
+            }
+        }
+    }
+    for (auto& r : refs) {
+        SceneObject* o = r.get();
+        if (!o) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.destroyed_) continue;
+            c.destroyed_ = true;
+            routines_->StopAllOf(&c);
+            CancelTimersOf(&c);
+            if (c.created_) c.OnDestroy();
+        }
+    }
+    // Unlink the subtree root from its parent or scene.
+    if (SceneObject* root = refs.front().get()) {
+        Transform* t = root->transform_;
+        if (Transform* p = t->parent_) {
+            auto& v = p->children_;
+            v.erase(std::remove(v.begin(), v.end(), t), v.end());
+            t->parent_ = nullptr;
+        } else if (root->scene_) {
+            auto& roots = root->scene_->roots_;
+            roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
+        }
+    }
+    for (auto& r : refs) {
+        SceneObject* o = r.get();
+        if (!o) continue;
+        for (auto& c : o->components_) {
+            Component* cp = c.get();
+            std::replace(components_.begin(), components_.end(), cp, static_cast<Component*>(nullptr));
+            std::replace(startQueue_.begin(), startQueue_.end(), cp, static_cast<Component*>(nullptr));
+        }
+    }
+    for (auto& r : refs)
+        if (SceneObject* o = r.get()) objects_.erase(o->GetInstanceID());
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    c.destroyPending_ = true;
+    routines_->StopAllOf(&c);
+    if (c.enableCalled_) {
+        c.enableCalled_ = false;
+        c.OnDisable();
+    }
+    c.destroyed_ = true;
+    CancelTimersOf(&c);
+    if (c.created_) c.OnDestroy();
+    std::replace(components_.begin(), components_.end(), &c, static_cast<Component*>(nullptr));
+    std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
+    SceneObject* owner = c.owner_;
+    auto& v = owner->components_;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->get() == &c) {
+            v.erase(it);
+            break;
+        }
+}
+
+// ---------------- timers ----------------
+int64_t Engine::AddTimer(Timer t) {
+    t.id = nextTimerId_++;
+    int64_t id = t.id;
+    timers_.push_back(std::move(t));
+    return id;
+}
+
+void Engine::CancelTimersOf(const Object* owner) {
+    for (auto& t : timers_)
+        if (t.hasOwner && t.owner.get() == owner) t.cancelled = true;
+}
+
+bool Engine::HasTimersOf(const Object* owner) const {
+    for (auto& t : timers_)
+        if (t.hasOwner && !t.cancelled && t.owner.get() == owner) return true;
+    return false;
+}
+
+void Engine::RunTimers() {
+    const size_t n = timers_.size();
+    for (size_t i = 0; i < n && i < timers_.size(); ++i) {
+        if (timers_[i].cancelled || time_.time < timers_[i].due) continue;
+        if (timers_[i].hasOwner && !timers_[i].owner) {
+            timers_[i].cancelled = true;
+            continue;
+        }
+        auto fn = timers_[i].fn;  // the call may add timers and move the vector
+        if (timers_[i].repeat > 0)
+            timers_[i].due += timers_[i].repeat;
+        else
+            timers_[i].cancelled = true;
+        fn();
+    }
+    std::erase_if(timers_, [](const Timer& t) { return t.cancelled; });
+}
+
+// ---------------- frame loop ----------------
+void Engine::RunComponents(void (Component::*fn)()) {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c || !c->started_ || !c->enableCalled_ || c->destroyed_) continue;
+        (c->*fn)();
+    }
+}
+
+void Engine::RunStarts() {
+    if (startQueue_.empty()) return;
+    auto queue = std::move(startQueue_);
+    startQueue_.clear();
+    std::vector<Component*> waiting;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        Component* c = queue[i];
+        if (!c || c->destroyed_) continue;
+        if (!c->enableCalled_) {
+            waiting.push_back(c);  // starts once it is first active and enabled
+            continue;
+        }
+        c->started_ = true;
+        c->OnStart();
+        // A start callback may destroy a later entry at once.
+        for (size_t j = i + 1; j < queue.size(); ++j)
+            if (queue[j] && queue[j]->destroyed_) queue[j] = nullptr;
+    }
+    startQueue_.insert(startQueue_.begin(), waiting.begin(), waiting.end());
+}
+
+void Engine::RunSystems(SystemPhase phase) {
+    const size_t n = systems_.size();
+    for (size_t i = 0; i < n; ++i) systems_[i]->RunPhase(phase);
+}
+
+void Engine::RunFixedStep() {
+    time_.inFixedStep = true;
+    time_.fixedTime += time_.fixedDeltaTime;
+    RunComponents(&Component::OnFixedUpdate);
+    RunSystems(SystemPhase::FixedSimulate);
+    RunSystems(SystemPhase::FixedDispatch);
+    time_.inFixedStep = false;
+    routines_->RunPhase(RoutineScheduler::Phase::FixedStep, time_, NextPhaseSequence());
+}
+
+void Engine::Tick(float realDelta) {
+    if (realDelta < 0) realDelta = 0;
+    time_.realtime += realDelta;
+    float clamped = std::min(realDelta, time_.maximumDeltaTime);
+    time_.frameCount += 1;
+    time_.unscaledDeltaTime = clamped;
+    time_.unscaledTime += clamped;
+    time_.deltaTime = clamped * time_.timeScale;
+    time_.time += time_.deltaTime;
+
+    AdvanceAsyncLoads();
+
+    if (time_.timeScale > 0) {
+        time_.accumulator += time_.deltaTime;
+        int steps = 0;
+        const double step = time_.fixedDeltaTime;
+        while (time_.accumulator + 1e-9 >= step && steps < time_.maxFixedStepsPerFrame) {
+            time_.accumulator -= step;
+            RunFixedStep();
+            ++steps;
+        }
+        // Past the catch-up cap the backlog is dropped rather than carried into later frames.
+        if (time_.accumulator > step) time_.accumulator = step;
+    }
+
+    NextPhaseSequence();
+    RunStarts();
+    RunComponents(&Component::OnUpdate);
+    routines_->RunPhase(RoutineScheduler::Phase::Frame, time_, NextPhaseSequence());
+    RunTimers();
+    RunSystems(SystemPhase::Tweens);
+    RunSystems(SystemPhase::Animation);
+    RunComponents(&Component::OnLateUpdate);
+    RunSystems(SystemPhase::AfterLateUpdate);
+    RunSystems(SystemPhase::Render);
+    routines_->RunPhase(RoutineScheduler::Phase::EndOfFrame, time_, NextPhaseSequence());
+    RunSystems(SystemPhase::EndOfFrame);
+    FlushDestroys();
+    if (pendingScene_ >= 0) {
+        int idx = pendingScene_;
+        pendingScene_ = -1;
+        DoSceneChange(idx);
+    }
+}
+
+void Engine::SetFocus(bool hasFocus) {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Component* c = components_[i]; c && !c->destroyed_ && c->enableCalled_) c->OnApplicationFocus(hasFocus);
+}
+
+void Engine::Shutdown() {
+    if (shutDown_) return;
+    quitting_ = true;
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Component* c = components_[i]; c && !c->destroyed_) c->OnApplicationQuit();
+    UnloadSceneObjects(*active_);
+    UnloadSceneObjects(*persistent_);
+    routines_->StopAll();
+    shutDown_ = true;
+}
+
+void Engine::ForEachObject(const std::function<bool(SceneObject&)>& fn, bool includeInactive) const {
+    std::function<bool(SceneObject&)> walk = [&](SceneObject& o) -> bool {
+        if (!includeInactive && !o.activeSelf()) return true;
+        if (!fn(o)) return false;
+        for (Transform* t : o.transform()->children())
+            if (!walk(*t->gameObject())) return false;
+        return true;
+    };
+    for (Scene* s : {persistent_.get(), active_}) {
+        auto roots = s->roots_;
+        for (SceneObject* r : roots)
+            if (!walk(*r)) return;
+    }
+}
+
+// ---------------- facades ----------------
+float Time::deltaTime() {
+    auto& t = Engine::Current().time();
+    return t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;
+}
+float Time::unscaledDeltaTime() { return Engine::Current().time().unscaledDeltaTime; }
+float Time::time() { return static_cast<float>(Engine::Current().time().time); }
+double Time::timeAsDouble() { return Engine::Current().time().time; }
+float Time::unscaledTime() { return static_cast<float>(Engine::Current().time().unscaledTime); }
+float Time::realtimeSinceStartup() { return static_cast<float>(Engine::Current().time().realtime); }
+float Time::fixedDeltaTime() { return Engine::Current().time().fixedDeltaTime; }
+float Time::timeScale() { return Engine::Current().time().timeScale; }
+void Time::SetTimeScale(float s) { Engine::Current().time().timeScale = s > 0 ? s : 0.0f; }
+int64_t Time::frameCount() { return Engine::Current().time().frameCount; }
+
+Scene& SceneManager::GetActiveScene() { return Engine::Current().ActiveScene(); }
+void SceneManager::LoadScene(int buildIndex) { Engine::Current().LoadScene(buildIndex); }
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
+    return Engine::Current().LoadSceneAsync(buildIndex);
+}
+int SceneManager::sceneCountInBuildSettings() { return Engine::Current().SceneCountInBuildSettings(); }
+
+void Application::Quit() { Engine::Current().RequestQuit(); }
+bool Application::isQuitting() {
+    auto* e = Engine::CurrentOrNull();
+    return e && e->IsQuitting();
+}
+
+SceneObject* Scene::FindRootByName(std::string_view n) const {
+    for (SceneObject* r : roots_)
+        if (r->name() == n && !r->destroyPending()) return r;
+    return nullptr;
+}
+
+SceneObject* FindWithTag(std::string_view tag) {
+    SceneObject* found = nullptr;
+    Engine::Current().ForEachObject(
+        [&](SceneObject& o) {
+            if (!o.destroyPending() && o.activeInHierarchy() && o.CompareTag(tag)) {
+                found = &o;
+                return false;
+            }
+            return true;
+        },
+        false);
+    return found;
+}
+
+std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag) {
+    std::vector<SceneObject*> out;
+    Engine::Current().ForEachObject(
+        [&](SceneObject& o) {
+            if (!o.destroyPending() && o.activeInHierarchy() && o.CompareTag(tag)) out.push_back(&o);
+            return true;
+        },
+        false);
+    return out;
+}
+
+SceneObject* FindObjectByName(std::string_view name) {
+    SceneObject* found = nullptr;
+    Engine::Current().ForEachObject(
+        [&](SceneObject& o) {
+            if (!o.destroyPending() && o.name() == name) {
+                found = &o;
+                return false;
+            }
+            return true;
+        },
+        false);
+    return found;
+}
+
+SceneObject* FindObjectByPath(std::string_view path, bool includeInactive) {
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    Engine& e = Engine::Current();
+    for (Scene* s : {&e.PersistentScene(), &e.ActiveScene()}) {
+        for (SceneObject* r : s->GetRootGameObjects()) {
+            if (r->destroyPending() || r->name() != first) continue;
+            if (!includeInactive && !r->activeSelf()) continue;
+            if (slash == std::string_view::npos) return r;
+            if (Transform* t = r->transform()->Find(path.substr(slash + 1))) {
+                if (includeInactive || t->gameObject()->activeInHierarchy()) return t->gameObject();
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::string ObjectPath(const SceneObject& obj) {
+    std::string path = obj.name();
+    for (Transform* p = obj.transform()->parent(); p; p = p->parent()) path = p->gameObject()->name() + "/" + path;
+    return path;
+}
+
+}  // namespace engine

@@ -1,0 +1,274 @@
+#pragma once
+// The engine: owns every scene object, runs the frame loop, keeps time, hosts the systems
+// (physics, navigation, animation, tweens, audio, rendering) that modules plug in.
+//
+// One frame, Tick(realDelta), in this exact order:
+//   1. the frame time is clamped (maximumDeltaTime) and scaled by the time scale;
+//   2. physics steps: 0..maxFixedStepsPerFrame steps of fixedDeltaTime (0.02 s); none at time
+//      scale 0. Each step: fixed-step callbacks of started components -> system FixedSimulate
+//      (the physics simulation) -> system FixedDispatch (contact and trigger callbacks) ->
+//      routines waiting for the next physics step;
+//   3. before-first-frame callbacks of components that became active since the last frame;
+//   4. per-frame callbacks of started, enabled, active components;
+//   5. routines waiting a frame, N seconds or a condition;
+//   6. system Tweens;
+//   7. system Animation (state machines, events, IK pass, constraints);
+//   8. after-frame callbacks, then system AfterLateUpdate;
+//   9. system Render;
+//  10. routines waiting for the end of the frame;
+//  11. delayed calls and delayed destroys whose time has come are carried out, then every
+//      deferred destroy (disable, then destroy callbacks, then the memory goes and every Ref
+//      to it reads empty);
+//  12. a pending scene change (unload the active scene's objects, build the new scene, creation
+//      and enable object by object, then the scene-loaded notification).
+// Every callback list is walked over a snapshot: entries added during the walk are first called
+// in the next frame; entries destroyed during it are skipped.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Hook.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+enum class SystemPhase { FixedSimulate, FixedDispatch, Tweens, Animation, AfterLateUpdate, Render, EndOfFrame };
+
+// A module's per-frame work (physics world, tween runner, animation runner, ...).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void RunPhase(SystemPhase /*phase*/) {}
+    // Called when a scene's objects are about to be torn down (before their destroy callbacks).
+    virtual void OnSceneUnloading(Scene& /*scene*/) {}
+};
+
+struct TimeState {
+    double time = 0;              // game time since start (scaled)
+    double unscaledTime = 0;      // sum of clamped real frame deltas
+    double realtime = 0;          // real time since start, unclamped
+    double fixedTime = 0;
+    float deltaTime = 0;          // game frame delta (0 at time scale 0)
+    float unscaledDeltaTime = 0;  // real frame delta (clamped)
+    float timeScale = 1;
+    float fixedDeltaTime = 0.02f;
+    float maximumDeltaTime = 1.0f / 3.0f;
+    int maxFixedStepsPerFrame = 5;
+    int64_t frameCount = 0;
+    bool inFixedStep = false;
+    double accumulator = 0;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine the static facades (Time, SceneManager, Find...) talk to.
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    // ---- scenes ----
+    void RegisterScene(SceneDefinition def);
+    bool HasScene(int buildIndex) const;
+    int SceneCountInBuildSettings() const;
+    // Loads the first scene at once (start-up); later loads go through LoadScene/LoadSceneAsync.
+    void StartWithScene(int buildIndex);
+    void LoadScene(int buildIndex);  // takes effect at the end of the current frame
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+    Scene& ActiveScene() { return *active_; }
+    Scene& PersistentScene() { return *persistent_; }
+    // Scene-loaded notification (scene, mode); fired for the first scene too.
+    Hook<Scene&, LoadSceneMode> sceneLoaded;
+    void DontDestroyOnLoad(SceneObject* obj);
+
+    // ---- frame loop ----
+    void Tick(float realDeltaSeconds);
+    TimeState& time() { return time_; }
+    const TimeState& time() const { return time_; }
+    // Application quit: quit callbacks on every live component, then teardown.
+    void RequestQuit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+    bool IsQuitting() const { return quitting_; }
+    void Shutdown();
+    void SetFocus(bool hasFocus);
+
+    // ---- objects ----
+    void Destroy(Object* obj, float delay = 0);
+    void DestroyImmediate(Object* obj);
+    // Visits every object of the loaded scenes in scene order (persistent scene first, then the
+    // active scene), depth-first.
+    void ForEachObject(const std::function<bool(SceneObject&)>& fn, bool includeInactive) const;
+    int ObjectCount() const { return static_cast<int>(objects_.size()); }
+
+    // ---- systems ----
+    template <class T>
+    T* GetSystem() const {
+        auto it = systemIndex_.find(std::type_index(typeid(T)));
+        return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    template <class T, class... Args>
+    T& GetOrAddSystem(Args&&... args) {
+        if (auto* s = GetSystem<T>()) return *s;
+        auto p = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *p;
+        systemIndex_[std::type_index(typeid(T))] = p.get();
+        systems_.push_back(std::move(p));
+        return ref;
+    }
+
+    // ---- internal (used by SceneObject, Component, routines) ----
+    void RegisterObject(std::unique_ptr<SceneObject> obj);
+    void OnComponentAttached(Component& c);
+    void Activate(SceneObject& obj);    // after a subtree became active in the hierarchy
+    void Deactivate(SceneObject& obj);  // before/after a subtree became inactive
+    bool InBuild() const { return buildDepth_ > 0; }
+    void BeginBuild();
+    void EndBuild();
+    void NoteCreatedInBuild(SceneObject* obj);
+    Scene* SceneForNewObjects() { return building_ ? building_ : active_; }
+    uint64_t NextPhaseSequence() { return ++phaseSequence_; }
+    uint64_t PhaseSequence() const { return phaseSequence_; }
+
+    struct RoutineScheduler;
+    RoutineScheduler& routines() { return *routines_; }
+    struct Timer {
+        Ref<Object> owner;  // empty owner = engine-owned (delayed destroy)
+        bool hasOwner = false;
+        double due = 0;
+        double repeat = -1;  // < 0: once
+        std::function<void()> fn;
+        bool cancelled = false;
+        int64_t id = 0;
+    };
+    int64_t AddTimer(Timer t);
+    void CancelTimersOf(const Object* owner);
+    bool HasTimersOf(const Object* owner) const;
+
+private:
+    void RunFixedStep();
+    void RunStarts();
+    void RunComponents(void (Component::*fn)());
+    void RunSystems(SystemPhase phase);
+    void RunTimers();
+    void FlushDestroys();
+    void DestroyNow(SceneObject& obj);
+    void DestroyComponentNow(Component& c);
+    void DoSceneChange(int buildIndex);
+    void UnloadSceneObjects(Scene& scene);
+    void AdvanceAsyncLoads();
+    void AwakenSubtree(SceneObject& obj);
+
+    TimeState time_;
+    std::unordered_map<int, SceneDefinition> sceneDefs_;
+    std::unique_ptr<Scene> activeStorage_;
+    std::unique_ptr<Scene> persistent_;
+    Scene* active_ = nullptr;
+    Scene* building_ = nullptr;
+    int pendingScene_ = -1;
+    std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
+
+    std::unordered_map<int32_t, std::unique_ptr<SceneObject>> objects_;
+    std::vector<Component*> components_;  // every created (awakened) component, creation order
+    std::vector<Component*> startQueue_;
+    std::vector<Object*> destroyQueue_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::vector<Timer> timers_;
+    int64_t nextTimerId_ = 1;
+    int buildDepth_ = 0;
+    std::vector<Ref<SceneObject>> builtObjects_;
+    uint64_t phaseSequence_ = 0;
+    bool quitRequested_ = false;
+    bool quitting_ = false;
+    bool shutDown_ = false;
+    Engine* previous_ = nullptr;
+};
+
+// ---- static facades over the current engine ----
+struct Time {
+    static float deltaTime();  // the fixed step while inside a physics step
+    static float unscaledDeltaTime();
+    static float time();
+    static double timeAsDouble();
+    static float unscaledTime();
+    static float realtimeSinceStartup();
+    static float fixedDeltaTime();
+    static float timeScale();
+    static void SetTimeScale(float scale);  // negative values are treated as 0
+    static int64_t frameCount();
+};
+
+struct SceneManager {
+    static Scene& GetActiveScene();
+    static void LoadScene(int buildIndex);
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+    static int sceneCountInBuildSettings();
+};
+
+struct Application {
+    static void Quit();
+    static bool isQuitting();
+};
+
+inline void Destroy(Object* obj, float delay = 0) {
+    if (auto* e = Engine::CurrentOrNull()) e->Destroy(obj, delay);
+}
+inline void DestroyImmediate(Object* obj) {
+    if (auto* e = Engine::CurrentOrNull()) e->DestroyImmediate(obj);
+}
+inline void DontDestroyOnLoad(SceneObject* obj) { Engine::Current().DontDestroyOnLoad(obj); }
+
+// First active object's component of type T in all loaded scenes (scene order).
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+    T* found = nullptr;
+    Engine::Current().ForEachObject(
+        [&](SceneObject& o) {
+            if (o.destroyPending()) return true;
+            if (auto* t = o.GetComponent<T>()) {
+                found = t;
+                return false;
+            }
+            return true;
+        },
+        includeInactive);
+    return found;
+}
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> out;
+    Engine::Current().ForEachObject(
+        [&](SceneObject& o) {
+            if (o.destroyPending()) return true;
+            for (auto* t : o.GetComponents<T>()) out.push_back(t);
+            return true;
+        },
+        includeInactive);
+    return out;
+}
+SceneObject* FindWithTag(std::string_view tag);
+std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag);
+SceneObject* FindObjectByName(std::string_view name);  // first active object with that name
+// Follows a path of names from a root object ("Canvas/Panel/Button").
+SceneObject* FindObjectByPath(std::string_view path, bool includeInactive = false);
+std::string ObjectPath(const SceneObject& obj);
+
+// RAII build scope: objects made inside are awakened when the outermost scope closes.
+class BuildScope {
+public:
+    BuildScope() { Engine::Current().BeginBuild(); }
+    ~BuildScope() { Engine::Current().EndBuild(); }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+};
+
+}  // namespace engine
