@@ -24,6 +24,7 @@ std::string ShortTypeName(const std::type_info& type) {
     std::string full = (status == 0 && demangled) ? demangled : type.name();
     std::free(demangled);
     // Drop every namespace or enclosing-class qualifier, keeping template arguments readable.
+    for (size_t p; (p = full.find("(anonymous namespace)::")) != std::string::npos;) full.erase(p, 23);
     std::string out;
     out.reserve(full.size());
     for (size_t i = 0; i < full.size(); ++i) {

@@ -1,0 +1,115 @@
+#include "app/GameApp.h"
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <ostream>
+
+#include "content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/persist/DataAssets.h"
+#include "engine/persist/PreferenceStore.h"
+#include "game/core/EventBusUtil.h"
+
+namespace app {
+namespace {
+
+uint64_t SeedFromClock() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
+
+}  // namespace
+
+int RunGame(const Options& options, std::ostream& err) {
+    // The input file is checked before anything starts, so a typo never costs a half-played run.
+    engine::InputScript script;
+    if (!options.inputFile.empty()) {
+        std::ifstream in(options.inputFile);
+        if (!in) {
+            err << "citydrive: cannot read input file " << options.inputFile.string() << "\n";
+            return 2;
+        }
+        std::string error;
+        if (!engine::InputScript::Parse(in, script, error)) {
+            err << "citydrive: input file " << options.inputFile.string() << ", " << error << "\n";
+            return 2;
+        }
+    }
+    std::unique_ptr<std::ofstream> recordStream;
+    std::unique_ptr<engine::InputRecorder> recorder;
+    if (!options.recordFile.empty()) {
+        recordStream = std::make_unique<std::ofstream>(options.recordFile, std::ios::trunc);
+        if (!*recordStream) {
+            err << "citydrive: cannot write record file " << options.recordFile.string() << "\n";
+            return 2;
+        }
+        recorder = std::make_unique<engine::InputRecorder>(*recordStream);
+    }
+
+    if (!options.headless) engine::Log::Info("No window front end in this build yet: running headless");
+
+    std::filesystem::path dataDir = options.dataDir.empty() ? engine::DefaultDataDir() : options.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) {
+        err << "citydrive: cannot create data folder " << dataDir.string() << ": " << ec.message() << "\n";
+        return 1;
+    }
+    auto store = engine::PreferenceStore::Open(dataDir / engine::kPrefsFileName);
+    if (!store) {
+        err << "citydrive: cannot open the preference store in " << dataDir.string() << "\n";
+        return 1;
+    }
+    engine::Prefs::Use(store.get());
+    if (!options.contentDir.empty()) engine::SetContentDir(options.contentDir);
+
+    uint64_t seed = options.seed ? *options.seed : SeedFromClock();
+    engine::Random::InitState(seed);
+    engine::Log::Info("Random seed: " + std::to_string(seed));
+
+    int status = 0;
+    {
+        engine::Engine engine;
+        auto& input = engine.GetOrAddSystem<engine::InputSystem>();
+        if (recorder) input.SetRecorder(recorder.get());
+        content::RegisterContent(engine);
+        // Every bus must exist before the first scene's components are enabled.
+        Tovrin::Events::EventBusUtil::Initialize();
+        engine.sceneLoaded.AddListener([](engine::Scene& scene, engine::LoadSceneMode) {
+            engine::Log::Info("Scene loaded: " + scene.name() + " (" + std::to_string(scene.buildIndex()) + ")");
+        });
+        engine.StartWithScene(content::kBootstrapScene);
+
+        const float step = static_cast<float>(options.frameStep);
+        int64_t frameLimit = -1;
+        if (options.frames) frameLimit = *options.frames;
+        if (options.seconds) frameLimit = static_cast<int64_t>(std::ceil(*options.seconds / options.frameStep - 1e-9));
+        size_t next = 0;
+        const auto& events = script.events;
+        while (!engine.QuitRequested() && (frameLimit < 0 || engine.time().frameCount < frameLimit)) {
+            const int64_t frame = engine.time().frameCount + 1;
+            bool quit = false;
+            for (; next < events.size() && events[next].frame <= frame; ++next) {
+                if (events[next].type == engine::InputEvent::Type::Quit) {
+                    if (recorder) recorder->Record(events[next]);
+                    quit = true;
+                    break;
+                }
+                input.Apply(events[next]);
+            }
+            if (quit) break;
+            engine.Tick(step);
+        }
+        engine::Log::Info("Stopped after " + std::to_string(engine.time().frameCount) + " frames");
+        engine.Shutdown();
+    }
+    engine::Prefs::Use(nullptr);
+    return status;
+}
+
+}  // namespace app

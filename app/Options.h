@@ -1,0 +1,34 @@
+#pragma once
+// Command-line options of the citydrive executable.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::optional<int64_t> frames;    // run this many frames, then quit
+    std::optional<double> seconds;    // or this much game-loop real time
+    double frameStep = 1.0 / 60.0;    // headless real-time step per frame
+    std::filesystem::path dataDir;    // empty: the default data folder
+    std::filesystem::path contentDir; // empty: the built-in content folder
+    std::optional<uint64_t> seed;
+    bool debug = false;
+    std::filesystem::path inputFile;
+    std::filesystem::path recordFile;
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    bool ok = true;
+    std::string error;  // what was wrong, for the message and a non-zero exit
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string HelpText();
+
+}  // namespace app

@@ -1,0 +1,3 @@
+#pragma once
+// The menu's screens.
+enum class ScreenType { MainMenu, Settings, VehicleSelection, VehicleCustomization, ModeSelection, LevelSelection, Loading, QuitGame, VerticalLoading };

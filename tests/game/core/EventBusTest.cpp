@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "game/core/EventBusUtil.h"
+#include "game/core/Events.h"
+
+using namespace Tovrin::Events;
+using Driveable::Core::ControllerType;
+using Driveable::Core::OnControllerChanged;
+
+namespace {
+struct TestEvent : IEvent {
+    int value = 0;
+};
+struct OtherEvent : IEvent {};
+
+class EventBusTest : public ::testing::Test {
+protected:
+    engine::LogCapture log;
+    void TearDown() override {
+        EventBus<TestEvent>::Clear();
+        EventBus<OtherEvent>::Clear();
+    }
+};
+}  // namespace
+
+TEST_F(EventBusTest, RaiseWithNoBindingsDoesNothing) {
+    EventBus<OtherEvent>::Raise({});
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(EventBusTest, HandlerGetsItsOwnCopyAndNoArgsHandlerIsCalledOnce) {
+    int seen = 0, calls = 0;
+    EventBinding<TestEvent> withArg([&](TestEvent e) {
+        seen = e.value;
+        e.value = 99;  // a copy: the next handler must not see this
+    });
+    EventBinding<TestEvent> other([&](TestEvent e) { EXPECT_EQ(e.value, 7); });
+    EventBinding<TestEvent> noArg(std::function<void()>([&] { ++calls; }));
+    EventBus<TestEvent>::Register(&withArg);
+    EventBus<TestEvent>::Register(&other);
+    EventBus<TestEvent>::Register(&noArg);
+    TestEvent e;
+    e.value = 7;
+    EventBus<TestEvent>::Raise(e);
+    EXPECT_EQ(seen, 7);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(EventBusTest, SameBindingRegisteredTwiceIsCalledOnce) {
+    int calls = 0;
+    EventBinding<TestEvent> b(std::function<void()>([&] { ++calls; }));
+    EventBus<TestEvent>::Register(&b);
+    EventBus<TestEvent>::Register(&b);
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(EventBusTest, DeregisteringALaterBindingDuringARaiseSkipsIt) {
+    int calls = 0;
+    EventBinding<TestEvent>* victim = nullptr;
+    EventBinding<TestEvent> first(std::function<void()>([&] { EventBus<TestEvent>::Deregister(victim); }));
+    EventBinding<TestEvent> second(std::function<void()>([&] { ++calls; }));
+    victim = &second;
+    EventBus<TestEvent>::Register(&first);
+    EventBus<TestEvent>::Register(&second);
+    // This bus delivers in registration order, so the victim comes after the handler that removes it.
+    EventBus<TestEvent>::Raise({});
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(EventBus<TestEvent>::BindingCount(), 1);
+}
+
+TEST_F(EventBusTest, BindingRegisteredDuringARaiseIsFirstCalledNextRaise) {
+    int lateCalls = 0;
+    EventBinding<TestEvent> late(std::function<void()>([&] { ++lateCalls; }));
+    EventBinding<TestEvent> registrar(std::function<void()>([&] { EventBus<TestEvent>::Register(&late); }));
+    EventBus<TestEvent>::Register(&registrar);
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(lateCalls, 0);
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(lateCalls, 1);
+}
+
+TEST_F(EventBusTest, DeregisterTwiceOrBeforeRegisterIsHarmlessAndADestroyedBindingLeaves) {
+    {
+        EventBinding<TestEvent> b(std::function<void()>([] {}));
+        EventBus<TestEvent>::Deregister(&b);
+        EventBus<TestEvent>::Register(&b);
+        EventBus<TestEvent>::Deregister(&b);
+        EventBus<TestEvent>::Deregister(&b);
+        EventBus<TestEvent>::Register(&b);
+    }
+    EXPECT_EQ(EventBus<TestEvent>::BindingCount(), 0);
+    EventBus<TestEvent>::Raise({});
+}
+
+TEST_F(EventBusTest, AddAndRemoveHandlersOnABinding) {
+    struct Receiver {
+        int hits = 0;
+        void OnHit(TestEvent) { ++hits; }
+    } r;
+    EventBinding<TestEvent> b(&r, &Receiver::OnHit);
+    auto h = Multicast<TestEvent>::Make(&r, &Receiver::OnHit);
+    b.Add(h);  // now twice
+    EventBus<TestEvent>::Register(&b);
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(r.hits, 2);
+    b.Remove(h);  // the last occurrence
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(r.hits, 3);
+}
+
+TEST_F(EventBusTest, HandlerExceptionLeavesTheRaiseAndReachesTheRaiser) {
+    EventBinding<TestEvent> thrower(std::function<void()>([] { throw std::runtime_error("boom"); }));
+    EventBus<TestEvent>::Register(&thrower);
+    EXPECT_THROW(EventBus<TestEvent>::Raise({}), std::runtime_error);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(EventBusTest, ClearLogsTheShortNameAndEmptiesTheBus) {
+    int calls = 0;
+    EventBinding<OnControllerChanged> b([&](OnControllerChanged e) {
+        EXPECT_EQ(e.controller, ControllerType::Car);
+        ++calls;
+    });
+    EventBus<OnControllerChanged>::Register(&b);
+    EventBus<OnControllerChanged>::Raise(OnControllerChanged(ControllerType::Car));
+    EventBus<OnControllerChanged>::Clear();
+    EventBus<OnControllerChanged>::Raise(OnControllerChanged(ControllerType::Car));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(log.Contains("Clearing OnControllerChanged bindings"));
+}
+
+TEST(EventBusUtilTest, StartUpInitialisesSixteenBusesInCatalogueOrder) {
+    engine::LogCapture log;
+    EventBusUtil::Initialize();
+    EventBusUtil::Initialize();  // once per process
+    const std::vector<std::string> expected = {
+        "Initialized EventBus<OnControllerChanged>", "Initialized EventBus<OnTPSActive>",
+        "Initialized EventBus<OnProvideIK>",         "Initialized EventBus<OnDriveableCameraSwitch>",
+        "Initialized EventBus<OnTrafficToDriveable>", "Initialized EventBus<OnActivePlayer>",
+        "Initialized EventBus<OnBoostState>",        "Initialized EventBus<OnTPSSelected>",
+        "Initialized EventBus<OnDriverSORemove>",    "Initialized EventBus<OnSettingSave>",
+        "Initialized EventBus<OnCoinsCharged>",      "Initialized EventBus<OnModeSelected>",
+        "Initialized EventBus<OnModeSkipLevelSelected>", "Initialized EventBus<OnSwitchPanel>",
+        "Initialized EventBus<OnEnterLeftSidedAd>",  "Initialized EventBus<OnExitLeftSidedAd>"};
+    std::vector<std::string> got;
+    for (auto& e : log.Entries()) got.push_back(e.text);
+    EXPECT_EQ(got, expected);
+    ASSERT_EQ(EventBusUtil::EventBusTypes().size(), 16u);
+    EXPECT_EQ(EventBusUtil::EventBusTypes()[5].name, "EventBus<OnActivePlayer>");
+    log.Clear();
+    EventBusUtil::ClearAllBuses();
+    ASSERT_EQ(log.Entries().size(), 17u);
+    EXPECT_EQ(log.Entries()[0].text, "Clearing all buses...");
+    EXPECT_EQ(log.Entries()[1].text, "Clearing OnControllerChanged bindings");
+}
+
+TEST(PredefinedAssemblyUtilTest, OnlyGameModulesAreSearchedAndEditorKindsAreRecognised) {
+    using P = PredefinedAssemblyUtil;
+    EXPECT_EQ(P::GetAssemblyType(P::kGameModule), P::AssemblyType::AssemblyGame);
+    EXPECT_EQ(P::GetAssemblyType(P::kEditorModule), P::AssemblyType::AssemblyEditor);
+    EXPECT_EQ(P::GetAssemblyType(P::kEditorFirstPassModule), P::AssemblyType::AssemblyEditorFirstPass);
+    EXPECT_EQ(P::GetAssemblyType(P::kGameFirstPassModule), P::AssemblyType::AssemblyGameFirstPass);
+    EXPECT_FALSE(P::GetAssemblyType("libc").has_value());
+    auto types = P::GetTypes(std::type_index(typeid(IEvent)));
+    EXPECT_EQ(types.size(), 16u);
+    for (auto& t : types) EXPECT_NE(t.type, std::type_index(typeid(IEvent)));
+}
