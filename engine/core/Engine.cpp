@@ -83,7 +83,10 @@ void Engine::AdvanceAsyncLoads() {
         if (op->activating_) continue;
         if (op->framesDone_ < op->framesNeeded_) {
             ++op->framesDone_;
-            op->progress_ = 0.9f * static_cast<float>(op->framesDone_) / static_cast<float>(op->framesNeeded_);
+            // Exactly 0.9 once loaded: callers test progress >= 0.9 to allow activation.
+            op->progress_ = op->framesDone_ >= op->framesNeeded_
+                                ? 0.9f
+                                : 0.9f * static_cast<float>(op->framesDone_) / static_cast<float>(op->framesNeeded_);
         }
         if (op->framesDone_ >= op->framesNeeded_ && op->allowSceneActivation) {
             op->activating_ = true;
@@ -106,15 +109,23 @@ void Engine::DontDestroyOnLoad(SceneObject* obj) {
 
 void Engine::UnloadSceneObjects(Scene& scene) {
     for (auto& s : systems_) s->OnSceneUnloading(scene);
-    auto roots = scene.roots_;
     // Disable first for the whole scene, then destroy: a destroy callback may still look at
-    // other objects of the scene.
-    for (SceneObject* r : roots)
-        if (!r->destroyPending_) {
-            r->destroyPending_ = true;
-        }
-    for (SceneObject* r : roots) DestroyNow(*r);
+    // other objects of the scene, and none of them is still listening for events by then.
+    DestroyTrees(std::vector<SceneObject*>(scene.roots_));
     FlushDestroys();
+    // Objects made by those callbacks (a wreck left behind, an effect spawned on disable) landed
+    // in this scene too; they go with it rather than outlive the scene they point into.
+    for (int round = 0; round < 8 && !scene.roots_.empty(); ++round) {
+        std::vector<SceneObject*> late(scene.roots_);
+        for (SceneObject* o : late)
+            Log::Warning(o->name() + " was created while scene " + scene.name() + " was unloading; it goes with it");
+        DestroyTrees(late);
+        FlushDestroys();
+    }
+    if (!scene.roots_.empty() && &scene != persistent_.get()) {
+        Log::Error("Scene " + scene.name() + " kept creating objects while unloading; the last ones are kept");
+        for (SceneObject* o : std::vector<SceneObject*>(scene.roots_)) DontDestroyOnLoad(o);
+    }
 }
 
 void Engine::DoSceneChange(int buildIndex) {
@@ -143,6 +154,9 @@ void Engine::DoSceneChange(int buildIndex) {
         }
     std::erase_if(asyncLoads_, [](const std::shared_ptr<AsyncOperation>& op) { return op->done_; });
     sceneLoaded.Invoke(*active_, LoadSceneMode::Single);
+    // The load is the end of a frame: destroys asked for during it (a duplicate singleton removing
+    // itself in its creation step) are carried out now, before the new scene's first frame.
+    FlushDestroys();
 }
 
 // ---------------- object lifecycle ----------------
@@ -163,17 +177,27 @@ void Engine::EndBuild() {
 }
 
 void Engine::OnComponentAttached(Component& c) {
-    if (InBuild() || !c.owner_->activeInHierarchy()) return;
+    if (InBuild()) {
+        // An object made in this build is woken when it closes; one that is already awake (its
+        // transform was created) has to be remembered, or the new component would never wake.
+        if (c.owner_->transform_ && c.owner_->transform_->created_) NoteCreatedInBuild(c.owner_);
+        return;
+    }
+    if (!c.owner_->activeInHierarchy()) return;
     // Creation and enable run inside AddComponent, so the caller can rely on them having happened.
+    // Either callback may destroy the component at once; nothing is touched after that.
+    Ref<Component> alive(&c);
     if (!c.created_) {
         c.created_ = true;
         components_.push_back(&c);
         c.OnCreate();
+        if (!alive) return;
     }
     if (c.destroyed_ || c.destroyPending_) return;
     if (c.enabled_ && !c.enableCalled_ && c.owner_->activeInHierarchy()) {
         c.enableCalled_ = true;
         c.OnEnable();
+        if (!alive) return;
     }
     if (!c.startQueued_) {
         c.startQueued_ = true;
@@ -181,27 +205,44 @@ void Engine::OnComponentAttached(Component& c) {
     }
 }
 
+namespace {
+std::vector<Ref<Component>> ComponentRefs(const SceneObject& o) {
+    std::vector<Ref<Component>> out;
+    out.reserve(o.components().size());
+    for (const auto& c : o.components()) out.emplace_back(c.get());
+    return out;
+}
+}  // namespace
+
 void Engine::AwakenSubtree(SceneObject& obj) {
     if (obj.destroyPending_ || !obj.activeInHierarchy()) return;
-    for (size_t i = 0; i < obj.components_.size(); ++i) {
-        Component& c = *obj.components_[i];
-        if (c.destroyed_) continue;
-        if (!obj.activeInHierarchy()) return;
-        if (!c.created_) {
-            c.created_ = true;
-            components_.push_back(&c);
-            c.OnCreate();
+    // Walked over references: a creation or enable callback may destroy its own component, a
+    // neighbour or the whole object at once. Components it adds are woken by AddComponent itself.
+    Ref<SceneObject> self(&obj);
+    for (const Ref<Component>& ref : ComponentRefs(obj)) {
+        if (!self || !obj.activeInHierarchy()) return;
+        Component* c = ref.get();
+        if (!c || c->destroyed_) continue;
+        if (!c->created_) {
+            c->created_ = true;
+            components_.push_back(c);
+            c->OnCreate();
+            if (!self) return;
+            if (!ref) continue;
         }
-        if (c.destroyPending_ || c.destroyed_) continue;
-        if (c.enabled_ && !c.enableCalled_ && obj.activeInHierarchy()) {
-            c.enableCalled_ = true;
-            c.OnEnable();
+        if (c->destroyPending_ || c->destroyed_) continue;
+        if (c->enabled_ && !c->enableCalled_ && obj.activeInHierarchy()) {
+            c->enableCalled_ = true;
+            c->OnEnable();
+            if (!self) return;
+            if (!ref) continue;
         }
-        if (!c.startQueued_) {
-            c.startQueued_ = true;
-            startQueue_.push_back(&c);
+        if (!c->startQueued_) {
+            c->startQueued_ = true;
+            startQueue_.push_back(c);
         }
     }
+    if (!self) return;
     std::vector<Ref<SceneObject>> kids;
     for (Transform* t : obj.transform_->children()) kids.emplace_back(t->gameObject());
     for (auto& k : kids)
@@ -210,20 +251,25 @@ void Engine::AwakenSubtree(SceneObject& obj) {
 }
 
 void Engine::Activate(SceneObject& obj) {
-    if (InBuild()) return;
+    if (InBuild()) {
+        NoteCreatedInBuild(&obj);  // woken, with everything made in the build, when it closes
+        return;
+    }
     AwakenSubtree(obj);
 }
 
 void Engine::Deactivate(SceneObject& obj) {
     // Called once the subtree is no longer active in the hierarchy; children that were already
     // inactive on their own have nothing enabled and no routines.
-    for (size_t i = 0; i < obj.components_.size(); ++i) {
-        Component& c = *obj.components_[i];
-        if (c.destroyed_) continue;
-        routines_->StopAllOf(&c);
-        if (c.enableCalled_) {
-            c.enableCalled_ = false;
-            c.OnDisable();
+    Ref<SceneObject> self(&obj);
+    for (const Ref<Component>& ref : ComponentRefs(obj)) {
+        Component* c = ref.get();
+        if (!c || c->destroyed_) continue;
+        routines_->StopAllOf(c);
+        if (c->enableCalled_) {
+            c->enableCalled_ = false;
+            c->OnDisable();
+            if (!self) return;
         }
     }
     std::vector<Ref<SceneObject>> kids;
@@ -257,7 +303,7 @@ void Engine::Destroy(Object* obj, float delay) {
         if (c->destroyPending_) return;
         c->destroyPending_ = true;
     }
-    destroyQueue_.push_back(obj);
+    destroyQueue_.emplace_back(obj);
 }
 
 void Engine::DestroyImmediate(Object* obj) {
@@ -272,8 +318,9 @@ void Engine::DestroyImmediate(Object* obj) {
 
 void Engine::FlushDestroys() {
     for (int guard = 0; guard < 64 && !destroyQueue_.empty(); ++guard) {
-        std::vector<Ref<Object>> batch;
-        for (Object* o : destroyQueue_) batch.emplace_back(o);
+        // Requests are held by reference: one may name something an earlier one already took
+        // with it (a component of a destroyed object, an object destroyed at once meanwhile).
+        std::vector<Ref<Object>> batch = std::move(destroyQueue_);
         destroyQueue_.clear();
         for (auto& r : batch) {
             Object* o = r.get();
@@ -295,48 +342,66 @@ void CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
 }
 }  // namespace
 
-void Engine::DestroyNow(SceneObject& obj) {
-    auto it = objects_.find(obj.GetInstanceID());
-    if (it == objects_.end()) return;  // already gone
+void Engine::DestroyNow(SceneObject& obj) { DestroyTrees({&obj}); }
+
+void Engine::DestroyTrees(const std::vector<SceneObject*>& roots) {
+    std::vector<Ref<SceneObject>> tops;
     std::vector<SceneObject*> subtree;
-    CollectSubtree(obj, subtree);
+    for (SceneObject* r : roots) {
+        if (!r || objects_.find(r->GetInstanceID()) == objects_.end()) continue;  // already gone
+        tops.emplace_back(r);
+        CollectSubtree(*r, subtree);
+    }
+    if (tops.empty()) return;
     std::vector<Ref<SceneObject>> refs(subtree.begin(), subtree.end());
     for (SceneObject* o : subtree) o->destroyPending_ = true;
-    // Disable everything first, then destroy callbacks, then free.
+    // Disable everything first, then destroy callbacks, then free. Every step goes through
+    // references, because any callback may destroy something of the same trees at once.
     for (auto& r : refs) {
         SceneObject* o = r.get();
         if (!o) continue;
-        for (size_t i = 0; i < o->components_.size(); ++i) {
-            Component& c = *o->components_[i];
-            routines_->StopAllOf(&c);
-            if (c.enableCalled_) {
-                c.enableCalled_ = false;
-                c.OnDisable();
+        for (const Ref<Component>& ref : ComponentRefs(*o)) {
+            Component* c = ref.get();
+            if (!c) continue;
+            routines_->StopAllOf(c);
+            if (c->enableCalled_) {
+                c->enableCalled_ = false;
+                c->OnDisable();
             }
         }
     }
     for (auto& r : refs) {
         SceneObject* o = r.get();
         if (!o) continue;
-        for (size_t i = 0; i < o->components_.size(); ++i) {
-            Component& c = *o->components_[i];
-            if (c.destroyed_) continue;
-            c.destroyed_ = true;
-            routines_->StopAllOf(&c);
-            CancelTimersOf(&c);
-            if (c.created_) c.OnDestroy();
+        for (const Ref<Component>& ref : ComponentRefs(*o)) {
+            Component* c = ref.get();
+            if (!c || c->destroyed_) continue;
+            c->destroyed_ = true;
+            routines_->StopAllOf(c);
+            CancelTimersOf(c);
+            if (c->created_) c->OnDestroy();
         }
     }
-    // Unlink the subtree root from its parent or scene.
-    if (SceneObject* root = refs.front().get()) {
+    // Children the callbacks hung under a dying object would be left pointing at a freed parent:
+    // they go too, while their parent still exists to be unlinked from.
+    std::vector<SceneObject*> newcomers;
+    for (auto& r : refs)
+        if (SceneObject* o = r.get())
+            for (Transform* t : o->transform_->children())
+                if (!t->gameObject()->destroyPending_) newcomers.push_back(t->gameObject());
+    if (!newcomers.empty()) DestroyTrees(newcomers);
+    // Unlink each tree from its parent or scene.
+    for (auto& top : tops) {
+        SceneObject* root = top.get();
+        if (!root) continue;
         Transform* t = root->transform_;
         if (Transform* p = t->parent_) {
             auto& v = p->children_;
             v.erase(std::remove(v.begin(), v.end(), t), v.end());
             t->parent_ = nullptr;
         } else if (root->scene_) {
-            auto& roots = root->scene_->roots_;
-            roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
+            auto& sceneRoots = root->scene_->roots_;
+            sceneRoots.erase(std::remove(sceneRoots.begin(), sceneRoots.end(), root), sceneRoots.end());
         }
     }
     for (auto& r : refs) {
@@ -423,23 +488,27 @@ void Engine::RunComponents(void (Component::*fn)()) {
 
 void Engine::RunStarts() {
     if (startQueue_.empty()) return;
-    auto queue = std::move(startQueue_);
+    // Held by reference: a start callback may destroy a later entry, or a waiting one, at once.
+    std::vector<Ref<Component>> queue;
+    queue.reserve(startQueue_.size());
+    for (Component* c : startQueue_)
+        if (c) queue.emplace_back(c);
     startQueue_.clear();
-    std::vector<Component*> waiting;
-    for (size_t i = 0; i < queue.size(); ++i) {
-        Component* c = queue[i];
+    std::vector<Ref<Component>> waiting;
+    for (const Ref<Component>& ref : queue) {
+        Component* c = ref.get();
         if (!c || c->destroyed_) continue;
         if (!c->enableCalled_) {
-            waiting.push_back(c);  // starts once it is first active and enabled
+            waiting.push_back(ref);  // starts once it is first active and enabled
             continue;
         }
         c->started_ = true;
         c->OnStart();
-        // A start callback may destroy a later entry at once.
-        for (size_t j = i + 1; j < queue.size(); ++j)
-            if (queue[j] && queue[j]->destroyed_) queue[j] = nullptr;
     }
-    startQueue_.insert(startQueue_.begin(), waiting.begin(), waiting.end());
+    std::vector<Component*> stillWaiting;
+    for (const Ref<Component>& ref : waiting)
+        if (Component* c = ref.get(); c && !c->destroyed_) stillWaiting.push_back(c);
+    startQueue_.insert(startQueue_.begin(), stillWaiting.begin(), stillWaiting.end());
 }
 
 void Engine::RunSystems(SystemPhase phase) {
@@ -487,6 +556,7 @@ void Engine::Tick(float realDelta) {
     RunComponents(&Component::OnUpdate);
     routines_->RunPhase(RoutineScheduler::Phase::Frame, time_, NextPhaseSequence());
     RunTimers();
+    RunSystems(SystemPhase::Navigation);
     RunSystems(SystemPhase::Tweens);
     RunSystems(SystemPhase::Animation);
     RunComponents(&Component::OnLateUpdate);
