@@ -1,15 +1,26 @@
 #include "content/Content.h"
 
 #include "content/scenes/Scenes.h"
+#include "content/sounds/SoundBank.h"
+#include "content/world/CityEnvironment.h"
+#include "engine/core/Addressables.h"
 #include "engine/core/Engine.h"
 #include "game/core/GameDataAssets.h"
+#include "game/flow/Loading.h"
+#include "game/flow/SoundManager.h"
 
 namespace content {
 
 void RegisterContent(engine::Engine& engine) {
     RegisterGameDataAssetTypes();
+    SoundManager::RegisterMethods();
+    RegisterLoadingMethods();
+    BuildSoundBank();
+    engine::Addressables::Register(kCityEnvironmentLabel, CityEnvironmentTemplate(), 30);
     engine.RegisterScene({kBootstrapScene, "Bootstrap", &BuildBootstrapScene});
     engine.RegisterScene({kSplashScene, "Splash", &BuildSplashScene});
+    engine.RegisterScene({kMenuScene, "Menu", &BuildMenuScene});
+    engine.RegisterScene({kGameplayScene, "Gameplay", &BuildGameplayScene, 45});
 }
 
 }  // namespace content

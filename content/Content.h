@@ -9,8 +9,13 @@ namespace content {
 // Build indices of the scenes.
 inline constexpr int kBootstrapScene = 0;
 inline constexpr int kSplashScene = 1;
+inline constexpr int kMenuScene = 2;
+inline constexpr int kGameplayScene = 3;
 
-// Registers every scene builder with the engine and the game's data-asset types.
+// Addressable label of the city environment, asset 0 of the asset loader.
+inline constexpr const char* kCityEnvironmentLabel = "CityEnvironment";
+
+// Registers every scene builder, template, sound and data-asset type with the engine.
 void RegisterContent(engine::Engine& engine);
 
 }  // namespace content

@@ -3,4 +3,6 @@
 namespace content {
 void BuildBootstrapScene();
 void BuildSplashScene();
+void BuildMenuScene();
+void BuildGameplayScene();
 }  // namespace content
