@@ -1,0 +1,56 @@
+#include "packages/character/ThirdPersonCharacter.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
+
+namespace character {
+using engine::Vector3;
+
+void ThirdPersonCharacter::OnCreate() {
+    controller_ = gameObject()->GetComponent<engine::CharacterController>();
+    if (!controller_) {
+        auto* c = gameObject()->AddComponent<engine::CharacterController>();
+        c->SetHeight(1.8f);
+        c->SetRadius(0.35f);
+        c->SetCenter({0, 0.9f, 0});
+        controller_ = c;
+    }
+}
+
+bool ThirdPersonCharacter::isGrounded() const { return controller_ && controller_->isGrounded(); }
+
+void ThirdPersonCharacter::OnUpdate() {
+    const float dt = engine::Time::deltaTime();
+    if (!controller_ || dt <= 0) return;
+    Vector3 input;
+    if (canMove) {
+        float h = engine::Input::GetAxis("Horizontal");
+        float v = engine::Input::GetAxis("Vertical");
+        Vector3 forward = Vector3::forward, right = Vector3::right;
+        if (cameraTransform) {
+            forward = Vector3::Normalize(Vector3::ProjectOnPlane(cameraTransform->forward(), Vector3::up));
+            if (forward.SqrMagnitude() == 0) forward = Vector3::forward;
+            right = Vector3::Cross(Vector3::up, forward);
+        }
+        input = Vector3::ClampMagnitude(forward * v + right * h, 1.0f);
+    }
+    running_ = input.SqrMagnitude() > 0 &&
+               (runHeld_ || runLocked_ || engine::Input::GetKey(engine::KeyCode::LeftShift) ||
+                engine::Input::GetKey(engine::KeyCode::RightShift));
+    Vector3 horizontal = input * (running_ ? runSpeed : walkSpeed);
+    if (input.SqrMagnitude() > 1e-4f) {
+        engine::Quaternion want = engine::Quaternion::LookRotation(input, Vector3::up);
+        transform()->SetRotation(engine::Quaternion::RotateTowards(transform()->rotation(), want, turnSpeed * dt));
+    }
+    if (controller_->isGrounded() && verticalSpeed_ < 0)
+        verticalSpeed_ = -2.0f;  // keep pressed onto the ground so slopes and steps stay grounded
+    else
+        verticalSpeed_ -= gravity * dt;
+    Vector3 before = transform()->position();
+    controller_->Move((horizontal + Vector3::up * verticalSpeed_) * dt);
+    if (controller_->isGrounded() && verticalSpeed_ < -2.0f) verticalSpeed_ = -2.0f;
+    velocity_ = (transform()->position() - before) / dt;
+}
+
+}  // namespace character

@@ -1,0 +1,40 @@
+#pragma once
+// The walking character: reads the "Horizontal"/"Vertical" axes (relative to the camera's heading)
+// and a run input, falls under gravity and moves with collisions on the engine's capsule mover.
+#include "engine/core/Component.h"
+#include "engine/physics/CharacterController.h"
+
+namespace character {
+
+class ThirdPersonCharacter final : public engine::Component {
+public:
+    float walkSpeed = 2.5f;   // m/s
+    float runSpeed = 6.0f;    // m/s
+    float turnSpeed = 540.0f; // degrees per second toward the walking direction
+    float gravity = 20.0f;    // m/s^2 while airborne
+    // Movement is relative to this transform's heading (the live camera); world axes when empty.
+    engine::Ref<engine::Transform> cameraTransform;
+    bool canMove = true;
+
+    // Held run from the HUD (the sprint button); Shift on a keyboard also runs.
+    void SetRunning(bool running) { runHeld_ = running; }
+    // Toggles a run lock that keeps running without holding anything.
+    void OnLockToRun() { runLocked_ = !runLocked_; }
+    bool isRunning() const { return running_; }
+    bool isGrounded() const;
+    engine::Vector3 velocity() const { return velocity_; }
+    engine::CharacterController* controller() const { return controller_.get(); }
+
+    void OnCreate() override;
+    void OnUpdate() override;
+
+private:
+    engine::Ref<engine::CharacterController> controller_;
+    float verticalSpeed_ = 0;
+    bool runHeld_ = false;
+    bool runLocked_ = false;
+    bool running_ = false;
+    engine::Vector3 velocity_;
+};
+
+}  // namespace character
