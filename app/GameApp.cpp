@@ -9,7 +9,11 @@
 #include "content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Random.h"
+#include "engine/device/Device.h"
+#include "game/core/GameDataAssets.h"
+#include "app/StateHash.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputSystem.h"
 #include "engine/persist/DataAssets.h"
@@ -78,7 +82,24 @@ int RunGame(const Options& options, std::ostream& err) {
         engine::Engine engine;
         auto& input = engine.GetOrAddSystem<engine::InputSystem>();
         if (recorder) input.SetRecorder(recorder.get());
+        if (options.offline) engine::Device::SetInternetReachability(engine::NetworkReachability::NotReachable);
+        if (options.memoryMb > 0) engine::SystemInfo::OverrideSystemMemorySize(options.memoryMb);
+        std::shared_ptr<engine::ManualClock> clock;
+        if (options.clockTicks) {
+            clock = std::make_shared<engine::ManualClock>(*options.clockTicks);
+            engine::Clock::Use(clock);
+        }
         content::RegisterContent(engine);
+        if (options.start) {
+            // The menu's choice, made on the command line: the setup asset carries it into gameplay.
+            if (SetupSO* setup = engine::LoadDataAsset<SetupSO>(AssetPaths::kSetup)) {
+                setup->sModeIndex = options.start->first;
+                setup->sLevelIndex = options.start->second;
+            }
+            engine.sceneLoaded.AddListener([&engine](engine::Scene& scene, engine::LoadSceneMode) {
+                if (scene.buildIndex() == content::kSplashScene) engine.LoadScene(content::kGameplayScene);
+            });
+        }
         // Every bus must exist before the first scene's components are enabled.
         Tovrin::Events::EventBusUtil::Initialize();
         engine.sceneLoaded.AddListener([](engine::Scene& scene, engine::LoadSceneMode) {
@@ -105,11 +126,14 @@ int RunGame(const Options& options, std::ostream& err) {
             }
             if (quit) break;
             engine.Tick(step);
+            if (clock) clock->Advance(step);
         }
         engine::Log::Info("Stopped after " + std::to_string(engine.time().frameCount) + " frames");
+        if (options.stateHash) engine::Log::Console("State hash: " + StateHash(engine));
         engine.Shutdown();
     }
     engine::Prefs::Use(nullptr);
+    engine::Clock::Use(nullptr);
     return status;
 }
 

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+
+#include "engine/core/Clock.h"
 
 namespace app {
 namespace {
@@ -39,6 +42,13 @@ Options:
   --debug               keep the game's own log lines visible (always on when headless)
   --input FILE          play key, axis, click, pointer and quit events from FILE (one JSON object per line)
   --record FILE         write this run's input to FILE in the same format
+  --start MODE:LEVEL    choose mode and level and go straight to the gameplay scene
+  --ads reward|close|unavailable
+                        how rewarded ads end: watched and rewarded (default), closed early, not available
+  --offline             report no network: no ad panels, analytics dropped
+  --memory-mb N         report N MB of system memory (the first-run graphics preset follows it)
+  --clock TIME          start the game's clock at TIME (YYYY-MM-DDTHH:MM:SS, UTC); it then advances with the frames
+  --state-hash          print a hash of the final game state (for replay checks)
   --help                show this text
 
 Without --frames or --seconds the game runs until it quits (an input file's quit event, or the
@@ -96,6 +106,33 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--record") {
             if (!value(v) || v.empty()) return fail("--record needs a file");
             o.recordFile = v;
+        } else if (a == "--offline") {
+            o.offline = true;
+        } else if (a == "--state-hash") {
+            o.stateHash = true;
+        } else if (a == "--memory-mb") {
+            int64_t n = 0;
+            if (!value(v) || !ParseInt64(v, n) || n < 1 || n > 1 << 24) return fail("--memory-mb needs a whole number of megabytes, 1 or more");
+            o.memoryMb = static_cast<int>(n);
+        } else if (a == "--ads") {
+            if (!value(v) || (v != "reward" && v != "close" && v != "unavailable"))
+                return fail("--ads needs reward, close or unavailable");
+            o.ads = v;
+        } else if (a == "--start") {
+            int64_t m = 0, l = 0;
+            size_t colon = std::string::npos;
+            if (value(v)) colon = v.find(':');
+            if (colon == std::string::npos || !ParseInt64(v.substr(0, colon), m) || !ParseInt64(v.substr(colon + 1), l) ||
+                m < 0 || l < 0 || m > 1000 || l > 100000)
+                return fail("--start needs MODE:LEVEL, two whole numbers such as 0:0");
+            o.start = std::make_pair(static_cast<int>(m), static_cast<int>(l));
+        } else if (a == "--clock") {
+            int y, mo, d, h, mi, sec;
+            char t = 0;
+            if (!value(v) || std::sscanf(v.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &t, &h, &mi, &sec) != 7 ||
+                (t != 'T' && t != ' ') || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 60 || y < 1)
+                return fail("--clock needs a time as YYYY-MM-DDTHH:MM:SS");
+            o.clockTicks = engine::TicksFromDate(y, mo, d, h, mi, sec);
         } else {
             return fail("unknown option: " + a);
         }

@@ -20,6 +20,12 @@ struct Options {
     std::filesystem::path inputFile;
     std::filesystem::path recordFile;
     bool help = false;
+    bool offline = false;                 // the network is reported unreachable
+    int memoryMb = 0;                     // > 0: report this much system memory
+    std::optional<int64_t> clockTicks;    // start of the game's clock (UTC ticks); it then runs with the frames
+    std::string ads = "reward";           // rewarded ads: reward | close | unavailable
+    std::optional<std::pair<int, int>> start;  // --start MODE:LEVEL
+    bool stateHash = false;
 };
 
 struct ParseResult {
