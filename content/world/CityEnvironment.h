@@ -1,7 +1,15 @@
 #pragma once
 #include "engine/core/Template.h"
 
+namespace engine {
+class SceneObject;
+}
+
 namespace content {
-// The city environment, served as addressable asset 0 and instantiated by the gameplay scene.
+// The city environment, served as addressable asset 0 and instantiated by the gameplay scene:
+// streets with lanes, footpaths, blocks of buildings with colliders, and the navigation areas
+// "Walkable", "Footpath" (3) and "Road" (5). A clear 60 x 60 m plaza surrounds the origin.
 engine::Template CityEnvironmentTemplate();
+engine::SceneObject* BuildCityEnvironment();
+void RegisterCityNavigationAreas();
 }  // namespace content
