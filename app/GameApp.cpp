@@ -14,6 +14,8 @@
 #include "engine/device/Device.h"
 #include "game/core/GameDataAssets.h"
 #include "app/StateHash.h"
+#include "packages/ads/AdSettings.h"
+#include "packages/analytics/Analytics.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputSystem.h"
 #include "engine/persist/DataAssets.h"
@@ -89,6 +91,8 @@ int RunGame(const Options& options, std::ostream& err) {
             clock = std::make_shared<engine::ManualClock>(*options.clockTicks);
             engine::Clock::Use(clock);
         }
+        if (auto behaviour = ads::ParseRewardedBehaviour(options.ads)) ads::Settings().rewarded = *behaviour;
+        analytics::Analytics::Instance().Initialize(dataDir / analytics::kEventFileName);
         content::RegisterContent(engine);
         if (options.start) {
             // The menu's choice, made on the command line: the setup asset carries it into gameplay.

@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "content/scenes/Scenes.h"
+#include "content/services/ServicesScreens.h"
 #include "content/sounds/SoundBank.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/SceneObject.h"
@@ -32,6 +33,8 @@ void BuildPersistentManagers() {
 
     SceneObject* audio = SceneObject::Create("AudioManager");
     audio->AddComponent<Tovrin::AudioSystem::AudioManager>();
+
+    BuildAdsOverlay();
 }
 }  // namespace
 

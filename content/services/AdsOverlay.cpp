@@ -26,8 +26,7 @@ SceneObject* BuildAdsOverlay(bool checkInternet) {
     Label("Message", loadingTextPanel->transform(), "Loading ad...", 28, {600, 60});
 
     SceneObject* notAvailable = Box("AdNotAvailable", canvas->transform(), {640, 160}, {0, 0}, card);
-    Label("Message", notAvailable->transform(), "Ad not available right now. Please try again later.", 24,
-          {600, 120});
+    Label("Message", notAvailable->transform(), "Ad not available right now. Please try again later.", 24, {600, 120});
 
     SceneObject* countPanel = Box("LoadingCountPanel", canvas->transform(), {360, 240}, {0, 0}, card);
     Label("Title", countPanel->transform(), "Ad starts in", 26, {340, 50}, {0, 60});
@@ -45,8 +44,8 @@ SceneObject* BuildAdsOverlay(bool checkInternet) {
     SceneObject* noInternet = FullScreen("NoInternetPanel", canvas->transform(), Color{0, 0, 0, 0.9f});
     Label("Title", noInternet->transform(), "No internet connection", 40, {800, 70}, {0, 90});
     Label("Message", noInternet->transform(), "Connect to a network to keep playing.", 24, {800, 50}, {0, 30});
-    engine::ui::Button* wifi = ButtonWithLabel("WifiButton", noInternet->transform(), "Open Wi-Fi settings",
-                                               {360, 72}, {0, -70}, Color{0.15f, 0.45f, 0.85f, 1});
+    engine::ui::Button* wifi = ButtonWithLabel("WifiButton", noInternet->transform(), "Open Wi-Fi settings", {360, 72},
+                                               {0, -70}, Color{0.15f, 0.45f, 0.85f, 1});
 
     for (SceneObject* panel : {loadingPanel, loadingTextPanel, notAvailable, countPanel, fillerPanel, noInternet})
         panel->SetActive(false);

@@ -15,7 +15,9 @@ const Color kDayNormal{0.22f, 0.25f, 0.32f, 1};
 const Color kDayReady{0.95f, 0.7f, 0.15f, 1};
 const Color kCard{0.1f, 0.12f, 0.16f, 0.97f};
 
-std::string DaySprite(int day) { return "DailyReward_Day" + std::to_string(day + 1); }
+std::string DaySprite(int day) {
+    return "DailyReward_Day" + std::to_string(day + 1);
+}
 }  // namespace
 
 SceneObject* BuildDailyRewardScreen(engine::Transform* parent) {
@@ -60,8 +62,8 @@ SceneObject* BuildDailyRewardScreen(engine::Transform* parent) {
         });
     }
 
-    engine::ui::Button* claimNow = ButtonWithLabel("ClaimNow", card->transform(), "Claim", {260, 70}, {-150, -220},
-                                                   Color{0.2f, 0.65f, 0.3f, 1});
+    engine::ui::Button* claimNow =
+        ButtonWithLabel("ClaimNow", card->transform(), "Claim", {260, 70}, {-150, -220}, Color{0.2f, 0.65f, 0.3f, 1});
     engine::ui::Button* rewardedAd = ButtonWithLabel("RewardedAd", card->transform(), "Watch ad to claim now",
                                                      {360, 70}, {170, -220}, Color{0.15f, 0.45f, 0.85f, 1});
     rewardedAd->gameObject()->SetActive(false);
@@ -74,8 +76,8 @@ SceneObject* BuildDailyRewardScreen(engine::Transform* parent) {
 
     SceneObject* popup = FullScreen("RewardGranted", root->transform(), Color{0, 0, 0, 0.6f});
     SceneObject* popupCard = Box("Card", popup->transform(), {520, 380}, {0, 0}, kCard);
-    auto* popupImage = Box("Picture", popupCard->transform(), {160, 160}, {0, 60}, Color::white)
-                           ->GetComponent<engine::ui::Image>();
+    auto* popupImage =
+        Box("Picture", popupCard->transform(), {160, 160}, {0, 60}, Color::white)->GetComponent<engine::ui::Image>();
     engine::ui::Text* popupText = Label("Message", popupCard->transform(), "", 28, {480, 60}, {0, -90});
     popup->SetActive(false);
     panel->SetActive(false);  // opens by itself when a reward is ready

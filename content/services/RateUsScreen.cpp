@@ -55,8 +55,8 @@ SceneObject* BuildRateUsScreen(engine::Transform* parent) {
 
     auto* handler = root->AddComponent<Tovrin::Advertisement::RateUsHandler>();
     for (int i = 0; i < kStars; ++i) {
-        SceneObject* star = Box("Star" + std::to_string(i + 1), card->transform(), {100, 100},
-                                {-240.0f + 120.0f * i, -10}, kStarPlain);
+        SceneObject* star =
+            Box("Star" + std::to_string(i + 1), card->transform(), {100, 100}, {-240.0f + 120.0f * i, -10}, kStarPlain);
         // The glow is child 0 (the handler's glowChildIndex).
         SceneObject* glow = Box("Glow", star->transform(), {112, 112}, {0, 0}, kStarGlow);
         glow->GetComponent<engine::ui::Image>()->raycastTarget = false;

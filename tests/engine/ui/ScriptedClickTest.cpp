@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/input/InputScript.h"
+#include "tests/engine/ui/UiFixture.h"
+
+namespace ui_test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Canvas/Menu/Play (a button that logs its clicks), Canvas/Menu/Label (text only),
+// Canvas/Menu/Gas (a hold button) and an EventSystem.
+struct Menu {
+    Canvas* canvas;
+    RectTransform* menu;
+    Button* play;
+    HoldButton* gas;
+    EventSystem* events;
+
+    Menu() {
+        events = SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
+        canvas = SceneObject::Create("Canvas")->AddComponent<Canvas>();
+        menu = SceneObject::Create("Menu", canvas->transform())->AddComponent<RectTransform>();
+        menu->SetSizeDelta({600, 400});
+        auto* playObj = SceneObject::Create("Play", menu->transform());
+        playObj->AddComponent<RectTransform>()->SetAnchoredPosition({-150, 100});
+        playObj->AddComponent<Image>();
+        play = playObj->AddComponent<Button>();
+        play->onClick.AddListener([] { Log::Info("Play pressed at frame " + std::to_string(Time::frameCount())); });
+        auto* label = SceneObject::Create("Label", menu->transform())->AddComponent<Text>();
+        label->rectTransform()->SetAnchoredPosition({150, 100});
+        auto* gasObj = SceneObject::Create("Gas", menu->transform());
+        gasObj->AddComponent<RectTransform>()->SetAnchoredPosition({0, -100});
+        gasObj->AddComponent<Image>();
+        gas = gasObj->AddComponent<HoldButton>();
+        gas->onButtonDown.AddListener(
+            [this] { Log::Info(std::string("Gas down, pressed ") + (gas->isPressed() ? "yes" : "no")); });
+        gas->onButtonUp.AddListener(
+            [this] { Log::Info(std::string("Gas up, pressed ") + (gas->isPressed() ? "yes" : "no")); });
+    }
+};
+
+Strings RunMenu(const std::function<void(Menu&, InputSystem&, int64_t nextFrame)>& feed, int frames = 6) {
+    testing_support::HeadlessWorld world;
+    Menu menu;
+    auto& input = world.engine().GetOrAddSystem<InputSystem>();
+    for (int i = 0; i < frames; ++i) {
+        feed(menu, input, Time::frameCount() + 1);
+        world.Step();
+    }
+    return world.log().Lines();
+}
+
+TEST(ScriptedClick, InputFileClickPlaysBackLikeADirectClick) {
+    Strings direct = RunMenu([](Menu& m, InputSystem& input, int64_t frame) {
+        if (frame != 3) return;
+        Vector2 p = m.play->GetComponent<RectTransform>()->ScreenRect().center();
+        input.Apply(InputEvent::PointerEvent(InputEvent::PointerPhase::Down, p.x, p.y));
+        input.Apply(InputEvent::PointerEvent(InputEvent::PointerPhase::Up, p.x, p.y));
+    });
+    std::istringstream file("# one click\n{\"frame\": 3, \"click\": \"Canvas/Menu/Play\"}\n");
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(InputScript::Parse(file, script, error)) << error;
+    auto playback = std::make_shared<InputPlayback>(script);
+    Strings scripted = RunMenu([playback](Menu&, InputSystem&, int64_t) { playback->ApplyDue(); });
+    EXPECT_EQ(direct, Strings{"[info] Play pressed at frame 3"});
+    EXPECT_EQ(scripted, direct);
+}
+
+TEST(ScriptedClick, ClickOnAHoldButtonPressesAndReleasesIt) {
+    Strings lines = RunMenu([](Menu&, InputSystem& input, int64_t frame) {
+        if (frame == 2) input.Apply(InputEvent::ClickEvent("Canvas/Menu/Gas"));
+    });
+    EXPECT_EQ(lines, (Strings{"[info] Gas down, pressed yes", "[info] Gas up, pressed no"}));
+}
+
+TEST(ScriptedClick, ClickOnAButtonsLabelClicksTheButton) {
+    Strings lines = RunMenu([](Menu& m, InputSystem& input, int64_t frame) {
+        if (frame != 2) return;
+        SceneObject::Create("Caption", m.play->transform())->AddComponent<Text>();
+        input.Apply(InputEvent::ClickEvent("Canvas/Menu/Play/Caption"));
+    });
+    EXPECT_EQ(lines, Strings{"[info] Play pressed at frame 2"});
+}
+
+TEST(ScriptedClick, ClicksThatCannotHappenAreReportedAndTheRunGoesOn) {
+    struct Case {
+        const char* path;
+        std::function<void(Menu&)> setup;
+        std::string reason;
+        bool gasStillWorks;  // the hold button beside it, clicked two frames later
+    };
+    const Case cases[] = {
+        {"Canvas/Menu/Nope", [](Menu&) {}, "no such button", true},
+        {"Canvas/Menu/Label", [](Menu&) {}, "no such button", true},
+        {"Canvas/Menu/Play", [](Menu& m) { m.play->gameObject()->SetActive(false); }, "button is inactive", true},
+        {"Canvas/Menu/Play", [](Menu& m) { m.menu->gameObject()->SetActive(false); }, "button is inactive", false},
+        {"Canvas/Menu/Play", [](Menu& m) { m.play->SetInteractable(false); }, "button is not interactable", true},
+        {"Canvas/Menu/Play", [](Menu& m) { m.play->SetEnabled(false); }, "button is not interactable", true},
+        {"Canvas/Menu/Play", [](Menu& m) { m.menu->gameObject()->AddComponent<CanvasGroup>()->interactable = false; },
+         "blocked by a canvas group", false},
+        {"Canvas/Menu/Play", [](Menu& m) { m.menu->gameObject()->AddComponent<CanvasGroup>()->blocksRaycasts = false; },
+         "blocked by a canvas group", false},
+        {"Canvas/Menu/Play", [](Menu& m) { m.canvas->SetEnabled(false); }, "button is not on an enabled canvas", false},
+        {"Canvas/Menu/Play", [](Menu& m) { m.events->gameObject()->SetActive(false); }, "no active EventSystem", false},
+    };
+    for (const Case& c : cases) {
+        Strings lines = RunMenu([&](Menu& m, InputSystem& input, int64_t frame) {
+            if (frame == 2) {
+                c.setup(m);
+                input.Apply(InputEvent::ClickEvent(c.path));
+            }
+            if (frame == 4) input.Apply(InputEvent::ClickEvent("Canvas/Menu/Gas"));
+        });
+        Strings expected{"[warning] Click on " + std::string(c.path) + ": " + c.reason};
+        if (c.gasStillWorks) {
+            expected.push_back("[info] Gas down, pressed yes");
+            expected.push_back("[info] Gas up, pressed no");
+        } else {
+            expected.push_back("[warning] Click on Canvas/Menu/Gas: " + c.reason);
+        }
+        EXPECT_EQ(lines, expected) << c.path << ": " << c.reason;
+    }
+}
+
+TEST(ScriptedClick, ClickIsHandledDuringTheEventSystemsUpdate) {
+    // A component that reads state before the event system updates sees the click's effect only
+    // in the next frame; one after it sees it at once.
+    testing_support::HeadlessWorld world;
+    struct Watch : Component {
+        Button* button = nullptr;
+        int* clicks = nullptr;
+        std::vector<int>* seen = nullptr;
+        void OnUpdate() override { seen->push_back(*clicks); }
+    };
+    int clicks = 0;
+    std::vector<int> before, after;
+    auto* early = SceneObject::Create("Early")->AddComponent<Watch>();
+    Menu menu;
+    auto* late = SceneObject::Create("Late")->AddComponent<Watch>();
+    menu.play->onClick.AddListener([&] { ++clicks; });
+    early->clicks = late->clicks = &clicks;
+    early->seen = &before;
+    late->seen = &after;
+    world.engine().GetOrAddSystem<InputSystem>().Apply(InputEvent::ClickEvent("Canvas/Menu/Play"));
+    world.Step(2);
+    EXPECT_EQ(before, (std::vector<int>{0, 1}));
+    EXPECT_EQ(after, (std::vector<int>{1, 1}));
+}
+
+}  // namespace
+}  // namespace ui_test
