@@ -2,25 +2,32 @@
 // The engine: owns every scene object, runs the frame loop, keeps time, hosts the systems
 // (physics, navigation, animation, tweens, audio, rendering) that modules plug in.
 //
-// One frame, Tick(realDelta), in this exact order:
-//   1. the frame time is clamped (maximumDeltaTime) and scaled by the time scale;
+// One frame, Tick(realDelta), in this exact order (tests/engine/core/FrameOrderTest.cpp pins it):
+//   1. the frame time is clamped (maximumDeltaTime) and scaled by the time scale; asynchronous
+//      scene loads advance (one whose activation is allowed becomes the pending scene change);
 //   2. physics steps: 0..maxFixedStepsPerFrame steps of fixedDeltaTime (0.02 s); none at time
 //      scale 0. Each step: fixed-step callbacks of started components -> system FixedSimulate
 //      (the physics simulation) -> system FixedDispatch (contact and trigger callbacks) ->
 //      routines waiting for the next physics step;
-//   3. before-first-frame callbacks of components that became active since the last frame;
+//   3. before-first-frame callbacks of components that became active since the last frame (so
+//      a component's first fixed-step callback comes in the frame after its start);
 //   4. per-frame callbacks of started, enabled, active components;
-//   5. routines waiting a frame, N seconds or a condition;
-//   6. system Tweens;
-//   7. system Animation (state machines, events, IK pass, constraints);
-//   8. after-frame callbacks, then system AfterLateUpdate;
-//   9. system Render;
-//  10. routines waiting for the end of the frame;
-//  11. delayed calls and delayed destroys whose time has come are carried out, then every
-//      deferred destroy (disable, then destroy callbacks, then the memory goes and every Ref
-//      to it reads empty);
-//  12. a pending scene change (unload the active scene's objects, build the new scene, creation
-//      and enable object by object, then the scene-loaded notification).
+//   5. routines waiting a frame, N seconds or a condition, then delayed calls (Invoke) and
+//      delayed destroys whose time has come (the latter join the deferred destroys of step 12);
+//   6. system Navigation (agents move: every per-frame callback and routine has had its chance to
+//      set a destination, and tweens, animation and late callbacks see this frame's positions);
+//   7. system Tweens;
+//   8. system Animation (state machines, events, IK pass, constraints);
+//   9. after-frame callbacks, then system AfterLateUpdate;
+//  10. system Render;
+//  11. routines waiting for the end of the frame, then system EndOfFrame;
+//  12. every deferred destroy (disable, then destroy callbacks, then the memory goes and every
+//      Ref to it reads empty); a destroyed parent takes its children, all disabled before any
+//      destroy callback;
+//  13. a pending scene change: every object of the active scene except the kept ones is
+//      disabled, then destroyed (objects made meanwhile go too); the new scene is built, creation
+//      and enable run object by object, the scene-loaded notification fires, and destroys asked
+//      for during the load are carried out, so none of those objects sees a frame.
 // Every callback list is walked over a snapshot: entries added during the walk are first called
 // in the next frame; entries destroyed during it are skipped.
 #include <cstdint>
@@ -37,7 +44,16 @@
 
 namespace engine {
 
-enum class SystemPhase { FixedSimulate, FixedDispatch, Tweens, Animation, AfterLateUpdate, Render, EndOfFrame };
+enum class SystemPhase {
+    FixedSimulate,
+    FixedDispatch,
+    Navigation,
+    Tweens,
+    Animation,
+    AfterLateUpdate,
+    Render,
+    EndOfFrame
+};
 
 // A module's per-frame work (physics world, tween runner, animation runner, ...).
 class EngineSystem {
@@ -160,6 +176,7 @@ private:
     void RunTimers();
     void FlushDestroys();
     void DestroyNow(SceneObject& obj);
+    void DestroyTrees(const std::vector<SceneObject*>& roots);  // all disabled before any is destroyed
     void DestroyComponentNow(Component& c);
     void DoSceneChange(int buildIndex);
     void UnloadSceneObjects(Scene& scene);
@@ -178,7 +195,7 @@ private:
     std::unordered_map<int32_t, std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;  // every created (awakened) component, creation order
     std::vector<Component*> startQueue_;
-    std::vector<Object*> destroyQueue_;
+    std::vector<Ref<Object>> destroyQueue_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
     std::unique_ptr<RoutineScheduler> routines_;

@@ -55,9 +55,11 @@ public:
     };
 
     Hook() : state_(std::make_shared<State>()) {}
-    Hook(const Hook& o) : state_(std::make_shared<State>(*o.state_)) {}
+    // A copy (a copied component's wiring) gets listeners of its own: removing one from either
+    // hook leaves the other as it was.
+    Hook(const Hook& o) : state_(CopyOf(*o.state_)) {}
     Hook& operator=(const Hook& o) {
-        if (this != &o) state_ = std::make_shared<State>(*o.state_);
+        if (this != &o) state_ = CopyOf(*o.state_);
         return *this;
     }
 
@@ -90,6 +92,13 @@ public:
     bool Empty() const { return state_->entries.empty(); }
 
 private:
+    static std::shared_ptr<State> CopyOf(const State& s) {
+        auto copy = std::make_shared<State>();
+        copy->next = s.next;
+        copy->entries.reserve(s.entries.size());
+        for (const auto& e : s.entries) copy->entries.push_back(std::make_shared<Entry>(*e));
+        return copy;
+    }
     static void Remove(State& s, HookToken token) {
         for (auto it = s.entries.begin(); it != s.entries.end(); ++it) {
             if ((*it)->token == token) {

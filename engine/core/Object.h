@@ -64,9 +64,11 @@ public:
     Ref<U> As() const {
         return Ref<U>(dynamic_cast<U*>(get()));
     }
+    // Same object, whatever type each side names it by (an interface and its component compare
+    // equal even though their pointers differ); two empty references are equal.
     template <class U>
     bool operator==(const Ref<U>& o) const {
-        return static_cast<const void*>(get()) == static_cast<const void*>(o.get());
+        return Identity() == o.Identity();
     }
     bool operator==(const T* p) const { return get() == p; }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
@@ -74,6 +76,7 @@ public:
 private:
     template <class U>
     friend class Ref;
+    const void* Identity() const { return get() ? token_.get() : nullptr; }
     std::shared_ptr<detail::LifeToken> token_;
     T* ptr_ = nullptr;
 };

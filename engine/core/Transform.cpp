@@ -15,6 +15,8 @@ Vector3 SafeInverseScale(Vector3 s) {
 
 void Transform::Touch() { version_ = ++g_poseVersion; }
 
+uint64_t Transform::LatestVersion() { return g_poseVersion; }
+
 uint64_t Transform::version() const {
     uint64_t v = version_;
     for (const Transform* p = parent_; p; p = p->parent_) v = std::max(v, p->version_);

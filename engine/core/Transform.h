@@ -73,6 +73,9 @@ public:
 
     // Bumped on every pose change of this transform or an ancestor; lets systems skip unchanged poses.
     uint64_t version() const;
+    // The newest version handed out to any transform: while it stays the same, no pose anywhere has
+    // changed, so a system can skip a whole scan.
+    static uint64_t LatestVersion();
 
 private:
     friend class SceneObject;

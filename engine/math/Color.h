@@ -33,6 +33,8 @@ struct Color32 {
     constexpr Color32() = default;
     constexpr Color32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_) : r(r_), g(g_), b(b_), a(a_) {}
     static constexpr uint8_t FromUnit(float v) {
+        // NaN (a fade computed as 0/0) would make the cast undefined; it reads as fully off.
+        if (!(v > 0.0f)) return 0;
         return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f);
     }
     constexpr Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }

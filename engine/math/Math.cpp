@@ -441,7 +441,8 @@ int AnimationCurve::AddKey(Keyframe k) {
 }
 float AnimationCurve::Evaluate(float t) const {
     if (keys_.empty()) return 0.0f;
-    if (t <= keys_.front().time) return keys_.front().value;
+    // Written as "not after the first key" so a NaN time holds the first value instead of searching past the end.
+    if (!(t > keys_.front().time)) return keys_.front().value;
     if (t >= keys_.back().time) return keys_.back().value;
     auto it = std::upper_bound(keys_.begin(), keys_.end(), t, [](float v, const Keyframe& e) { return v < e.time; });
     const Keyframe& k1 = *it;

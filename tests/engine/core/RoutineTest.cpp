@@ -166,11 +166,14 @@ TEST_F(RoutineTest, EndOfFrameResumesInTheSameFrameAfterUpdates) {
 TEST_F(RoutineTest, UntilAndWaitingOnAnotherRoutine) {
     bool flag = false;
     bool waited = false;
-    RoutineHandle a = host->StartRoutine([&]() -> Routine { co_await Until([&] { return flag; }); }());
-    host->StartRoutine([&](RoutineHandle other) -> Routine {
+    // Named, so the closures (which the routines reach their captures through) outlive the routines.
+    auto untilFlag = [&]() -> Routine { co_await Until([&] { return flag; }); };
+    auto waitFor = [&](RoutineHandle other) -> Routine {
         co_await other;
         waited = true;
-    }(a));
+    };
+    RoutineHandle a = host->StartRoutine(untilFlag());
+    host->StartRoutine(waitFor(a));
     Step(5);
     EXPECT_FALSE(waited);
     flag = true;
