@@ -130,7 +130,10 @@ public:
     }
     static void Deregister(IEventBinding<T>* binding) {
         auto& b = Bindings();
-        b.erase(std::remove(b.begin(), b.end(), binding), b.end());
+        auto it = std::remove(b.begin(), b.end(), binding);
+        if (it == b.end()) return;
+        b.erase(it, b.end());
+        ++Removals();
     }
     // Delivers to a snapshot of the bindings; one deregistered by an earlier handler of this raise is
     // skipped, one registered during it is first called by the next raise. A handler's exception
@@ -139,8 +142,10 @@ public:
         auto& live = Bindings();
         if (live.empty()) return;
         auto snapshot = live;
+        const uint64_t removalsAtStart = Removals();
         for (IEventBinding<T>* b : snapshot) {
-            if (std::find(live.begin(), live.end(), b) == live.end()) continue;
+            // Only a removal during this raise can make a snapshot entry stale.
+            if (Removals() != removalsAtStart && std::find(live.begin(), live.end(), b) == live.end()) continue;
             T copy = event;
             b->OnEvent()(copy);
             b->OnEventNoArgs()();
@@ -149,6 +154,7 @@ public:
     static void Clear() {
         engine::Log::Info("Clearing " + engine::ShortTypeName<T>() + " bindings");
         Bindings().clear();
+        ++Removals();
     }
     static int BindingCount() { return static_cast<int>(Bindings().size()); }
 
@@ -156,6 +162,10 @@ private:
     static std::vector<IEventBinding<T>*>& Bindings() {
         static std::vector<IEventBinding<T>*> bindings;  // lives for the whole process
         return bindings;
+    }
+    static uint64_t& Removals() {
+        static uint64_t removals = 0;
+        return removals;
     }
 };
 
