@@ -6,6 +6,7 @@
 #include "engine/core/Addressables.h"
 #include "engine/core/Engine.h"
 #include "game/core/GameDataAssets.h"
+#include "game/core/GameEventSO.h"
 #include "game/flow/Loading.h"
 #include "game/flow/SoundManager.h"
 
@@ -13,6 +14,7 @@ namespace content {
 
 void RegisterContent(engine::Engine& engine) {
     RegisterGameDataAssetTypes();
+    Tovrin::Events::RegisterDesignerEventAssetTypes();
     SoundManager::RegisterMethods();
     RegisterLoadingMethods();
     BuildSoundBank();
