@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "content/scenes/Scenes.h"
+#include "content/gameplay/GameplayContent.h"
 #include "content/ui/UiBuilder.h"
 #include "game/flow/Loading.h"
 #include "game/menu/PlaceholderMenu.h"
@@ -43,11 +44,11 @@ void BuildMenuScene() {
     placeholder->loadingScreen = loading;
 }
 
-// Build index 3: the gameplay scene; an empty shell until the gameplay arrives.
+// Build index 3: the gameplay scene: the level controller with every panel, the HUD, the player and
+// the three modes' levels; the city itself arrives as addressable asset 0.
 void BuildGameplayScene() {
     ui::EventSystem();
-    SceneObject* canvas = ui::Canvas("GameplayCanvas");
-    ui::Label("Objective", canvas->transform(), ui::Place::At({0.5f, 0.9f}, {0, 0}, {1000, 60}), "", 32);
+    BuildGameplayContent();
 }
 
 }  // namespace content

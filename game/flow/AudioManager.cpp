@@ -52,7 +52,10 @@ void AudioEmitter::Play() {
 
 engine::Routine AudioEmitter::WaitForSoundToEnd() {
     engine::Ref<engine::AudioSource> src = audioSource;
-    co_await engine::While([src] { return src && src->isPlaying(); });
+    // Named, not a temporary in the co_await: GCC 12 destroys such temporaries twice, which
+    // released the captured reference one time too many.
+    auto stillPlaying = engine::While([src] { return src && src->isPlaying(); });
+    co_await stillPlaying;
     if (auto* m = AudioManager::ExistingInstance()) m->ReturnToPool(this);
 }
 

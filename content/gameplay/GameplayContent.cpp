@@ -1,0 +1,137 @@
+#include "content/gameplay/GameplayContent.h"
+
+#include "content/gameplay/GameplayParts.h"
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/ui/Graphic.h"
+#include "game/gameplay/CameraStateChanger.h"
+#include "game/gameplay/Collector.h"
+#include "game/gameplay/GameManager.h"
+#include "game/gameplay/GameplayMethods.h"
+#include "game/gameplay/ParkingBehaviour.h"
+#include "game/gameplay/TimerController.h"
+#include "packages/character/CharacterParts.h"
+#include "packages/character/ThirdPersonCamera.h"
+#include "packages/character/ThirdPersonCharacter.h"
+
+namespace content {
+using engine::Color;
+using engine::SceneObject;
+using engine::Vector3;
+
+namespace gameplay {
+
+Player BuildPlayer() {
+    Player p;
+    p.root = SceneObject::Create("Player", Vector3{0, 0, 0});
+    p.root->SetTag("Player");
+    auto* capsule = p.root->AddComponent<engine::CharacterController>();
+    capsule->SetHeight(1.8f);
+    capsule->SetRadius(0.35f);
+    capsule->SetCenter({0, 0.9f, 0});
+    auto* walker = p.root->AddComponent<character::ThirdPersonCharacter>();
+    p.root->AddComponent<Collector>();
+    p.root->AddComponent<character::Health>();
+    p.root->AddComponent<character::ShootingManager>();
+    p.root->AddComponent<character::EquipmentDisplay>();
+    auto* input = p.root->AddComponent<character::ThirdPersonInput>();
+    p.root->AddComponent<CameraStateChanger>();
+
+    SceneObject* body = SceneObject::Create("Body", p.root->transform());
+    body->transform()->SetLocalPosition({0, 0.9f, 0});
+    body->transform()->SetLocalScale({0.7f, 0.9f, 0.7f});
+    body->AddComponent<engine::MeshFilter>()->sharedMesh =
+        engine::Mesh::CreatePrimitive(engine::PrimitiveType::Capsule);
+    body->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
+        PropMaterial("PlayerBody", Color(0.2f, 0.45f, 0.9f, 1)));
+
+    p.camera = SceneObject::Create("PlayerCamera");
+    p.camera->SetTag("MainCamera");
+    p.camera->AddComponent<engine::Camera>();
+    p.listener = p.camera->AddComponent<engine::AudioListener>();
+    auto* follow = p.camera->AddComponent<character::ThirdPersonCamera>();
+    follow->SetTarget(p.root->transform());
+    walker->cameraTransform = p.camera->transform();
+    input->cameraController = follow;
+    return p;
+}
+
+}  // namespace gameplay
+
+engine::SceneObject* BuildGameplayContent() {
+    // Every field is wired before anything wakes up; the manager, made last, wakes up last.
+    engine::BuildScope scope;
+    RegisterGameplayMethods();
+    engine::ui::Sprites::Register("flash_blue", {4, 4}, Color(0.3f, 0.5f, 1, 1));
+    engine::ui::Sprites::Register("flash_green", {4, 4}, Color(0.3f, 1, 0.4f, 1));
+    engine::ui::Sprites::Register("flash_red", {4, 4}, Color(1, 0.3f, 0.25f, 1));
+
+    gameplay::Player player = gameplay::BuildPlayer();
+    gameplay::Screens screens = gameplay::BuildScreens(player);
+    SceneObject* modes[kGameplayModeCount];
+    for (int m = 0; m < kGameplayModeCount; ++m) modes[m] = gameplay::BuildModeLevels(m, player);
+
+    SceneObject::Create("ParkingBehaviour")->AddComponent<ParkingBehaviour>();
+
+    // The car camera's first child is the win effect.
+    SceneObject* carCamera = SceneObject::Create("CarMainCamera");
+    carCamera->AddComponent<engine::Camera>()->SetEnabled(false);
+    SceneObject* confetti = SceneObject::Create("WinConfetti", carCamera->transform());
+    confetti->transform()->SetLocalPosition({0, 1, 4});
+    auto* burst = confetti->AddComponent<engine::ParticleSystem>();
+    burst->main.duration = 2;
+    burst->main.loop = false;
+    burst->main.startColor = Color(1, 0.85f, 0.2f, 1);
+    confetti->SetActive(false);
+
+    SceneObject* managerObj = SceneObject::Create("GameManager");
+    GameManager* gm = managerObj->AddComponent<GameManager>();
+    gm->inGameScreen = screens.inGame;
+    gm->pauseScreen = screens.pause;
+    gm->failScreen = screens.fail;
+    gm->winScreen = screens.win;
+    gm->adsLoadingScreen = screens.adsLoading;
+    gm->loadingScreen = screens.loading;
+    gm->cutSceneScreen = screens.cutScene;
+    gm->settingScreen = screens.setting;
+    gm->characterSelectionScreen = screens.characterSelection;
+    gm->deathScreen = screens.death;
+    gm->cityLoadingScreen = screens.cityLoading;
+    gm->dialogueCanvas = screens.dialogueCanvas;
+    gm->cutSceneBarsAnimator = screens.cutSceneBars;
+    gm->canvasesAnimator = screens.canvases;
+    gm->audioListeners = {player.listener};
+    gm->timerContainer = screens.timerContainer;
+    for (int m = 0; m < kGameplayModeCount; ++m) {
+        GameManager::ModeLevelSetup setup;
+        setup.levelsParentObj = modes[m];
+        setup.timeController = screens.modeTimers[m];
+        setup.levelWinReward = kModeWinReward[m];
+        gm->modeLevelSetup.push_back(setup);
+    }
+    gm->carMainCamera = carCamera;
+    gm->controls = screens.controls;
+    gm->enginestartButton = screens.engineStart;
+    gm->engineStopButton = screens.engineStop;
+    gm->blackScreenEffectCG = screens.blackScreen;
+    gm->vintageImage = screens.vintage;
+    gm->blueSplash = "flash_blue";
+    gm->greenSplash = "flash_green";
+    gm->redSplash = "flash_red";
+    gm->objectiveContainer = screens.objectiveContainer;
+    gm->objectiveText = screens.objectiveText;
+    gm->coinText = screens.winCoins;
+    gm->winTimeText = screens.winTime;
+    gm->totalWinRewardText = screens.winTotal;
+    return managerObj;
+}
+
+}  // namespace content

@@ -1,0 +1,256 @@
+// The three modes' levels: each a LevelInfo root under its mode's (inactive) parent, child i being
+// level i, placed on the open plaza around the origin at ground height. Every level starts the
+// player at its spawn facing +z and reads its opening text from its dialogue asset.
+//
+//   mode 0 (open world)        0: the marker straight ahead     1: parking bays and a red zone
+//                              2: gems against the clock
+//   mode 1 (driving challenge) 0: route fly-over, then the gate 1: guide line to a bay with a
+//                              celebration                      2: timed bay behind a red zone
+//   mode 2 (gangster)          0: coin stash, hideout, police   1: timed drop-off with a cut scene
+//                              2: fly-over and guide line to the getaway bay
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/gameplay/GameplayParts.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Text.h"
+#include "engine/persist/DataAssets.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/core/GameDataAssets.h"
+#include "game/gameplay/Checkpoint.h"
+#include "game/gameplay/Collectibles.h"
+#include "game/gameplay/GameManager.h"
+#include "game/gameplay/LevelInfo.h"
+#include "game/gameplay/LineRendererPathDrawer.h"
+#include "game/gameplay/ParkingCollectibles.h"
+#include "game/gameplay/SimpleLevelWin.h"
+
+namespace content::gameplay {
+using engine::Color;
+using engine::SceneObject;
+using engine::Vector3;
+
+namespace {
+
+const Color kGold(1, 0.82f, 0.2f, 1);
+const Color kGemBlue(0.4f, 0.85f, 1, 1);
+const Color kGoal(0.3f, 1, 0.55f, 1);
+const Color kDanger(0.9f, 0.15f, 0.12f, 1);
+
+std::shared_ptr<engine::Mesh> Primitive(engine::PrimitiveType type) {
+    static std::shared_ptr<engine::Mesh> meshes[6];
+    auto& m = meshes[static_cast<int>(type)];
+    if (!m) m = engine::Mesh::CreatePrimitive(type);
+    return m;
+}
+
+// Something to see, never in the way: no collider.
+SceneObject* Visual(const std::string& name, engine::Transform* parent, engine::PrimitiveType type, Vector3 localPos,
+                    Vector3 scale, Color color) {
+    SceneObject* o = SceneObject::Create(name, parent);
+    o->transform()->SetLocalPosition(localPos);
+    o->transform()->SetLocalScale(scale);
+    o->AddComponent<engine::MeshFilter>()->sharedMesh = Primitive(type);
+    o->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(PropMaterial("Level" + engine::ToText(color), color));
+    return o;
+}
+
+engine::BoxCollider* TriggerBox(SceneObject* o, Vector3 size) {
+    auto* box = o->AddComponent<engine::BoxCollider>();
+    box->SetSize(size);
+    box->SetIsTrigger(true);
+    return box;
+}
+
+struct LevelBuilder {
+    SceneObject* root;
+    LevelInfo* info;
+    SceneObject* container;  // shown while one of the level's cut scenes plays
+    const Player& player;
+
+    engine::Transform* t() const { return root->transform(); }
+
+    void Spawn(Vector3 at) {
+        SceneObject* s = SceneObject::Create("Spawn", t());
+        s->transform()->SetLocalPosition(at);
+        info->spawn = s->transform();
+    }
+
+    // A gate the player walks into: SimpleLevelWin on a trigger box standing on the ground.
+    void WinGate(const std::string& name, Vector3 at, Vector3 size) {
+        SceneObject* gate = SceneObject::Create(name, t());
+        gate->transform()->SetLocalPosition({at.x, size.y * 0.5f, at.z});
+        TriggerBox(gate, size);
+        gate->AddComponent<SimpleLevelWin>();
+        Visual("Marker", gate->transform(), engine::PrimitiveType::Cube, {0, -size.y * 0.5f + 0.02f, 0},
+               {size.x, 0.04f, size.z}, kGoal);
+        Visual("PostLeft", gate->transform(), engine::PrimitiveType::Cylinder, {-size.x * 0.5f, 0, 0},
+               {0.2f, size.y * 0.5f, 0.2f}, kGoal);
+        Visual("PostRight", gate->transform(), engine::PrimitiveType::Cylinder, {size.x * 0.5f, 0, 0},
+               {0.2f, size.y * 0.5f, 0.2f}, kGoal);
+    }
+
+    void Pickup(const std::string& name, Vector3 at, CollectibleType type, int value) {
+        SceneObject* p = SceneObject::Create(name, t());
+        p->transform()->SetLocalPosition({at.x, 0.9f, at.z});
+        auto* sphere = p->AddComponent<engine::SphereCollider>();
+        sphere->SetRadius(0.6f);
+        sphere->SetIsTrigger(true);
+        auto* c = p->AddComponent<Collectibles>();
+        c->ItemType = type;
+        c->IncrementValue = value;
+        Visual("Look", p->transform(), engine::PrimitiveType::Sphere, {}, Vector3{0.5f, 0.5f, 0.5f},
+               type == CollectibleType::Coin ? kGold : kGemBlue);
+    }
+
+    void ParkingBay(const std::string& name, Vector3 at, ParkingType type, Color color) {
+        SceneObject* bay = SceneObject::Create(name, t());
+        bay->transform()->SetLocalPosition({at.x, 1, at.z});
+        TriggerBox(bay, {3, 2, 5});
+        auto* spot = bay->AddComponent<ParkingCollectibles>();
+        spot->parkingType = type;
+        spot->alignTransform = bay->transform();
+        Visual("Paint", bay->transform(), engine::PrimitiveType::Cube, {0, -0.98f, 0}, {3, 0.04f, 5}, color);
+    }
+
+    // A red zone: entering it with the walking character fails the level. Only the player counts,
+    // so anything else crossing it (a pedestrian, a car) changes nothing.
+    void ForbiddenZone(const std::string& name, Vector3 at, Vector3 size) {
+        SceneObject* zone = SceneObject::Create(name, t());
+        zone->transform()->SetLocalPosition({at.x, size.y * 0.5f, at.z});
+        engine::Ref<engine::BoxCollider> box(TriggerBox(zone, size));
+        engine::Ref<engine::Transform> walker(player.root->transform());
+        zone->AddComponent<Checkpoint>()->CheckpointActivated = [box, walker] {
+            if (!box || !walker) return;
+            const Vector3 chest = walker->position() + Vector3::up * 0.9f;
+            if (Vector3::Distance(box->ClosestPoint(chest), chest) > 0.6f) return;
+            if (GameManager* gm = GameManager::ExistingInstance()) gm->LevelFailed();
+        };
+        Visual("Paint", zone->transform(), engine::PrimitiveType::Cube, {0, -size.y * 0.5f + 0.03f, 0},
+               {size.x, 0.05f, size.z}, kDanger);
+    }
+
+    void GuideLine(const std::vector<Vector3>& route) {
+        SceneObject* o = SceneObject::Create("GuideLine", t());
+        auto* line = o->AddComponent<engine::LineRenderer>();
+        line->startWidth = line->endWidth = 0.35f;
+        line->startColor = line->endColor = Color(1, 0.9f, 0.3f, 1);
+        line->SetSharedMaterial(PropMaterial("GuideLine", Color::white));
+        auto* drawer = o->AddComponent<LineRendererPathDrawer>();
+        drawer->lineRenderer = line;
+        drawer->player = player.root->transform();
+        drawer->blinkPath = true;
+        drawer->disableOnEnd = true;
+        drawer->PathHeightOffset = 0.15f;
+        for (size_t i = 0; i < route.size(); ++i) {
+            SceneObject* p = SceneObject::Create("Point" + std::to_string(i), o->transform());
+            p->transform()->SetPosition(route[i]);
+            drawer->points_objs.push_back(p->transform());
+        }
+    }
+
+    // A fixed camera shot shown for `seconds` between the cinematic bars.
+    SceneObject* CutScene(const std::string& name, Vector3 eye, Vector3 lookAt, float seconds) {
+        SceneObject* shot = SceneObject::Create(name, container->transform());
+        shot->transform()->SetPosition(eye);
+        shot->transform()->LookAt(lookAt);
+        auto* cam = shot->AddComponent<engine::Camera>();
+        cam->depth = 5;  // over the player's camera while it is up
+        shot->SetActive(false);
+        info->levelCutScenes.push_back({shot, seconds});
+        return shot;
+    }
+};
+
+void BuildLevel(int mode, int level, SceneObject* parent, const Player& player) {
+    SceneObject* root = SceneObject::Create("Level" + std::to_string(level), parent->transform());
+    root->SetActive(false);
+    LevelBuilder b{root, root->AddComponent<LevelInfo>(), nullptr, player};
+    b.container = SceneObject::Create("CutSceneContainer", root->transform());
+    b.container->SetActive(false);
+    b.info->cutsceneContainer = b.container;
+    const std::string dialoguePath =
+        "ScriptableObjects/Dialogue/Dialogue_Mode" + std::to_string(mode) + "_Level" + std::to_string(level);
+    b.info->dialogueSO = engine::LoadDataAsset<DialogueSO>(dialoguePath);
+    b.Spawn({0, 0, 0});
+
+    switch (mode * 10 + level) {
+        case 0:  // walk straight ahead into the marker, picking up two coins on the way
+            b.Pickup("Coin0", {0, 0, 5}, CollectibleType::Coin, 10);
+            b.Pickup("Coin1", {0, 0, 8}, CollectibleType::Coin, 10);
+            b.GuideLine({{0, 0, 0}, {0, 0, 4}, {0, 0, 8}, {0, 0, 12}});
+            b.WinGate("FinishMarker", {0, 0, 12}, {8, 2, 1});
+            break;
+        case 1:  // the green bay wins, the grey one is somebody else's, the red zone fails
+            b.ParkingBay("GreenBay", {8, 0, 10}, ParkingType::SimpleWin, kGoal);
+            b.ParkingBay("GreyBay", {-8, 0, 10}, ParkingType::None, Color(0.55f, 0.55f, 0.55f, 1));
+            b.ForbiddenZone("RedZone", {0, 0, 18}, {10, 2, 3});
+            b.GuideLine({{0, 0, 0}, {4, 0, 5}, {8, 0, 10}});
+            break;
+        case 2:  // gems against the clock, then the flag
+            b.info->useTimer = true;
+            b.Pickup("Gem0", {-4, 0, 6}, CollectibleType::Gem, 1);
+            b.Pickup("Gem1", {-8, 0, 12}, CollectibleType::Gem, 1);
+            b.Pickup("Gem2", {-12, 0, 18}, CollectibleType::Gem, 1);
+            b.WinGate("Flag", {-15, 0, 24}, {4, 2, 2});
+            break;
+        case 10:  // a fly-over of the route opens the level
+            b.info->playLevelStartCS = true;
+            b.CutScene("RouteFlyover", {12, 12, -6}, {5, 0, 20}, 3);
+            b.WinGate("FinishGate", {5, 0, 20}, {6, 2, 1});
+            break;
+        case 11:  // follow the line to the blue bay; parking there plays the celebration, then wins
+            b.CutScene("ParkedCelebration", {-2, 4, 8}, {-6, 0, 14}, 2);
+            b.ParkingBay("BlueBay", {-6, 0, 14}, ParkingType::WinAfterCutscene, Color(0.3f, 0.5f, 1, 1));
+            b.GuideLine({{0, 0, 0}, {0, 0, 6}, {-6, 0, 10}, {-6, 0, 14}});
+            break;
+        case 12:  // against the clock, round the red zone to the green bay
+            b.info->useTimer = true;
+            b.ForbiddenZone("RedZone", {0, 0, 10}, {4, 2, 2});
+            b.ParkingBay("GreenBay", {0, 0, 20}, ParkingType::SimpleWin, kGoal);
+            break;
+        case 20:  // grab the stash, get to the hideout, keep away from the police
+            for (int i = 0; i < 5; ++i)
+                b.Pickup("Stash" + std::to_string(i), {6.0f + (i % 2) * 1.5f, 0, 6.0f + i * 1.2f},
+                         CollectibleType::Coin, 20);
+            b.ForbiddenZone("PoliceZone", {-6, 0, 8}, {4, 2, 6});
+            b.WinGate("Hideout", {10, 0, 16}, {4, 2, 2});
+            break;
+        case 21:  // against the clock to the drop-off; the hand-over plays before the win
+            b.info->useTimer = true;
+            b.CutScene("DropOff", {8, 5, 6}, {12, 0, 12}, 2);
+            b.ParkingBay("DropOffBay", {12, 0, 12}, ParkingType::WinAfterCutscene, Color(0.9f, 0.6f, 0.2f, 1));
+            break;
+        default:  // 22: a fly-over of the getaway, then the guide line to the bay
+            b.info->playLevelStartCS = true;
+            b.CutScene("GetawayFlyover", {0, 14, -8}, {-10, 0, 20}, 3);
+            b.GuideLine({{0, 0, 0}, {-4, 0, 8}, {-10, 0, 14}, {-10, 0, 20}});
+            b.ParkingBay("GetawayBay", {-10, 0, 20}, ParkingType::SimpleWin, kGoal);
+            break;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Material> PropMaterial(const std::string& name, Color color) {
+    auto m = std::make_shared<engine::Material>("Standard", name);
+    m->SetColor(color);
+    return m;
+}
+
+SceneObject* BuildModeLevels(int mode, const Player& player) {
+    SceneObject* parent = SceneObject::Create("Mode" + std::to_string(mode) + "Levels");
+    parent->SetActive(false);
+    for (int level = 0; level < 3; ++level) BuildLevel(mode, level, parent, player);
+    return parent;
+}
+
+}  // namespace content::gameplay

@@ -1,0 +1,63 @@
+#pragma once
+// Pieces the gameplay content builders share (internal to content/gameplay).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector.h"
+
+namespace engine {
+class Animator;
+class AudioListener;
+class Material;
+class SceneObject;
+class Transform;
+namespace ui {
+class CanvasGroup;
+class Image;
+class Text;
+}  // namespace ui
+}  // namespace engine
+class GameManager;
+class TimerController;
+
+namespace content::gameplay {
+
+// The walking character and the camera that follows it.
+struct Player {
+    engine::SceneObject* root = nullptr;
+    engine::SceneObject* camera = nullptr;
+    engine::AudioListener* listener = nullptr;
+};
+Player BuildPlayer();
+
+// What the screens builder made, for the manager to be wired with.
+struct Screens {
+    engine::SceneObject *inGame = nullptr, *pause = nullptr, *fail = nullptr, *win = nullptr, *adsLoading = nullptr,
+                        *loading = nullptr, *cutScene = nullptr, *setting = nullptr, *characterSelection = nullptr,
+                        *death = nullptr, *cityLoading = nullptr;
+    engine::SceneObject* dialogueCanvas = nullptr;
+    engine::SceneObject* objectiveContainer = nullptr;
+    engine::ui::Text* objectiveText = nullptr;
+    engine::Animator* cutSceneBars = nullptr;
+    engine::Animator* canvases = nullptr;
+    engine::SceneObject* timerContainer = nullptr;
+    TimerController* modeTimers[3] = {nullptr, nullptr, nullptr};
+    engine::SceneObject* controls = nullptr;
+    engine::SceneObject *engineStart = nullptr, *engineStop = nullptr;
+    engine::ui::CanvasGroup* blackScreen = nullptr;
+    engine::ui::Image* vintage = nullptr;
+    engine::ui::Text *winCoins = nullptr, *winTime = nullptr, *winTotal = nullptr;
+};
+Screens BuildScreens(const Player& player);
+
+// One mode's levels under an inactive parent, child i = level i.
+engine::SceneObject* BuildModeLevels(int mode, const Player& player);
+
+// Shared look of the level props.
+std::shared_ptr<engine::Material> PropMaterial(const std::string& name, engine::Color color);
+
+}  // namespace content::gameplay
