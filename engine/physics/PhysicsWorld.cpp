@@ -940,20 +940,7 @@ void WorldImpl::CollectContacts() {
     eventContacts.clear();
     std::vector<ActivePair>& next = nextActive;
     next.clear();
-    auto exitEvent = [&](const ActivePair& p) {
-        PairEvent ev{};
-        ev.type = EventType::Exit;
-        ev.kind = p.kind;
-        ev.key = p.key;
-        ev.a = p.a;
-        ev.b = p.b;
-        ev.rbA = p.rbA;
-        ev.rbB = p.rbB;
-        ev.serialA = p.serialA;
-        ev.serialB = p.serialB;
-        ev.enterDelivered = p.enterDelivered;
-        events.push_back(std::move(ev));
-    };
+    auto exitEvent = [&](const ActivePair& p) { events.push_back(ExitEventFor(p)); };
     size_t ai = 0, si = 0;
     while (ai < active.size() || si < samples.size()) {
         if (si >= samples.size() || (ai < active.size() && active[ai].key < samples[si].key)) {
@@ -1124,20 +1111,7 @@ void WorldImpl::ExitPairsOf(const Collider& c) {
     std::vector<PairEvent> exits;
     std::erase_if(active, [&](const ActivePair& p) {
         if ((p.key >> 32) != id && (p.key & 0xFFFFFFFFu) != id) return false;
-        if (p.enterDelivered) {
-            PairEvent ev{};
-            ev.type = EventType::Exit;
-            ev.kind = p.kind;
-            ev.key = p.key;
-            ev.a = p.a;
-            ev.b = p.b;
-            ev.rbA = p.rbA;
-            ev.rbB = p.rbB;
-            ev.serialA = p.serialA;
-            ev.serialB = p.serialB;
-            ev.enterDelivered = true;
-            exits.push_back(std::move(ev));
-        }
+        if (p.enterDelivered) exits.push_back(ExitEventFor(p));
         return true;
     });
     for (const PairEvent& ev : exits) Deliver(ev, nullptr, 0);

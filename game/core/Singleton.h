@@ -7,25 +7,29 @@
 
 namespace Tovrin::Singleton {
 
+namespace detail {
+// The lookup both kinds share: the stored instance, else the first active one in the loaded
+// scenes, else (when asked) a new object named after the class.
+template <class T>
+T* FindOrCreate(engine::Ref<T>& instance, bool quitting, bool create) {
+    if (quitting) return nullptr;
+    if (!instance) instance = engine::FindObjectOfType<T>();
+    if (!instance && create) {
+        // Made on demand it has none of the references content would have wired.
+        engine::SceneObject* obj = engine::SceneObject::Create(engine::ShortTypeName<T>());
+        T* made = obj->AddComponent<T>();
+        if (!instance) instance = made;  // a persistent one may have registered itself meanwhile
+    }
+    return instance.get();
+}
+}  // namespace detail
+
 template <class T>
 class Singleton : public engine::Component {
 public:
-    static T* GetInstance() {
-        if (m_applicationIsQuitting) return nullptr;
-        if (!instance) instance = engine::FindObjectOfType<T>();
-        if (!instance) {
-            // Made on demand it has none of the references content would have wired.
-            engine::SceneObject* obj = engine::SceneObject::Create(engine::ShortTypeName<T>());
-            instance = obj->AddComponent<T>();
-        }
-        return instance.get();
-    }
+    static T* GetInstance() { return detail::FindOrCreate(instance, m_applicationIsQuitting, true); }
     // Does not create one: for shutdown paths and "if X exists" tests.
-    static T* ExistingInstance() {
-        if (m_applicationIsQuitting) return nullptr;
-        if (!instance) instance = engine::FindObjectOfType<T>();
-        return instance.get();
-    }
+    static T* ExistingInstance() { return detail::FindOrCreate(instance, m_applicationIsQuitting, false); }
     static bool IsQuitting() { return m_applicationIsQuitting; }
     // Test fixtures start every case as a fresh process would.
     static void ResetForTests() {
@@ -42,21 +46,8 @@ protected:
 template <class T>
 class SingletonPresistent : public engine::Component {
 public:
-    static T* GetInstance() {
-        if (m_applicationIsQuitting) return nullptr;
-        if (!instance) instance = engine::FindObjectOfType<T>();
-        if (!instance) {
-            engine::SceneObject* obj = engine::SceneObject::Create(engine::ShortTypeName<T>());
-            T* made = obj->AddComponent<T>();
-            if (!instance) instance = made;
-        }
-        return instance.get();
-    }
-    static T* ExistingInstance() {
-        if (m_applicationIsQuitting) return nullptr;
-        if (!instance) instance = engine::FindObjectOfType<T>();
-        return instance.get();
-    }
+    static T* GetInstance() { return detail::FindOrCreate(instance, m_applicationIsQuitting, true); }
+    static T* ExistingInstance() { return detail::FindOrCreate(instance, m_applicationIsQuitting, false); }
     static bool IsQuitting() { return m_applicationIsQuitting; }
     static void ResetForTests() {
         instance.reset();

@@ -182,6 +182,22 @@ struct PairEvent {
     size_t contactCount = 0;
 };
 
+// The exit report of a pair that stops touching (or loses a side).
+inline PairEvent ExitEventFor(const ActivePair& p) {
+    PairEvent ev{};
+    ev.type = EventType::Exit;
+    ev.kind = p.kind;
+    ev.key = p.key;
+    ev.a = p.a;
+    ev.b = p.b;
+    ev.rbA = p.rbA;
+    ev.rbB = p.rbB;
+    ev.serialA = p.serialA;
+    ev.serialB = p.serialB;
+    ev.enterDelivered = p.enterDelivered;
+    return ev;
+}
+
 // Filters for queries: by layer mask and the trigger choice.
 struct QueryFilter {
     int mask = ~0;
