@@ -14,13 +14,16 @@
 #include "engine/device/Device.h"
 #include "game/core/GameDataAssets.h"
 #include "app/StateHash.h"
+#include "app/window/WindowLoop.h"
 #include "packages/ads/AdSettings.h"
 #include "packages/analytics/Analytics.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputSystem.h"
 #include "engine/persist/DataAssets.h"
 #include "engine/persist/PreferenceStore.h"
+#include "game/core/CentralNotificationSystem.h"
 #include "game/core/EventBusUtil.h"
+#include "game/util/TovrinExtensions.h"
 
 namespace app {
 namespace {
@@ -57,8 +60,6 @@ int RunGame(const Options& options, std::ostream& err) {
         }
         recorder = std::make_unique<engine::InputRecorder>(*recordStream);
     }
-
-    if (!options.headless) engine::Log::Info("No window front end in this build yet: running headless");
 
     std::filesystem::path dataDir = options.dataDir.empty() ? engine::DefaultDataDir() : options.dataDir;
     std::error_code ec;
@@ -109,6 +110,9 @@ int RunGame(const Options& options, std::ostream& err) {
         engine.sceneLoaded.AddListener([](engine::Scene& scene, engine::LoadSceneMode) {
             engine::Log::Info("Scene loaded: " + scene.name() + " (" + std::to_string(scene.buildIndex()) + ")");
         });
+        // The hub is made here, on the main thread, before anything could set a value from a worker.
+        Tovrin::CentralNotificationSystem::LazyInstance();
+        Tovrin::Extensions::TovrinExtensions::SetSaveFolder(dataDir / "saves");
         engine.StartWithScene(content::kBootstrapScene);
 
         const float step = static_cast<float>(options.frameStep);
@@ -117,21 +121,31 @@ int RunGame(const Options& options, std::ostream& err) {
         if (options.seconds) frameLimit = static_cast<int64_t>(std::ceil(*options.seconds / options.frameStep - 1e-9));
         size_t next = 0;
         const auto& events = script.events;
-        while (!engine.QuitRequested() && (frameLimit < 0 || engine.time().frameCount < frameLimit)) {
+        // One frame of the game: the input file's events due for it, then the tick; false when the
+        // file quits before it. The window runs exactly these frames too, so both are one game.
+        auto stepFrame = [&]() -> bool {
             const int64_t frame = engine.time().frameCount + 1;
-            bool quit = false;
             for (; next < events.size() && events[next].frame <= frame; ++next) {
                 if (events[next].type == engine::InputEvent::Type::Quit) {
                     if (recorder) recorder->Record(events[next]);
-                    quit = true;
-                    break;
+                    return false;
                 }
                 input.Apply(events[next]);
             }
-            if (quit) break;
             engine.Tick(step);
             if (clock) clock->Advance(step);
+            return true;
+        };
+        bool windowed = false;
+        if (!options.headless) {
+            const auto result = window::RunWindowLoop(engine, options, stepFrame, frameLimit, err);
+            windowed = result != window::WindowRunResult::NoDisplay;
+            if (result == window::WindowRunResult::Failed) status = 1;
+            if (!windowed && !options.screenshotFile.empty()) status = 1;  // no picture without a window
         }
+        if (!windowed)
+            while (!engine.QuitRequested() && (frameLimit < 0 || engine.time().frameCount < frameLimit))
+                if (!stepFrame()) break;
         engine::Log::Info("Stopped after " + std::to_string(engine.time().frameCount) + " frames");
         if (options.stateHash) engine::Log::Console("State hash: " + StateHash(engine));
         engine.Shutdown();

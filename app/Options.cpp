@@ -49,6 +49,10 @@ Options:
   --memory-mb N         report N MB of system memory (the first-run graphics preset follows it)
   --clock TIME          start the game's clock at TIME (YYYY-MM-DDTHH:MM:SS, UTC); it then advances with the frames
   --state-hash          print a hash of the final game state (for replay checks)
+  --screenshot FILE     in the window: run the frames of --frames or --seconds as fast as they
+                        can be drawn, then write the last one to FILE as a PNG picture
+  --width N, --height N size of the window in pixels (default 1280 x 720)
+  --fullscreen          start in full screen (F11 switches in play)
   --help                show this text
 
 Without --frames or --seconds the game runs until it quits (an input file's quit event, or the
@@ -110,6 +114,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.offline = true;
         } else if (a == "--state-hash") {
             o.stateHash = true;
+        } else if (a == "--screenshot") {
+            if (!value(v) || v.empty()) return fail("--screenshot needs a file");
+            o.screenshotFile = v;
+        } else if (a == "--width" || a == "--height") {
+            int64_t n = 0;
+            if (!value(v) || !ParseInt64(v, n) || n < 64 || n > 16384)
+                return fail(a + " needs a whole number of pixels from 64 to 16384");
+            (a == "--width" ? o.windowWidth : o.windowHeight) = static_cast<int>(n);
+        } else if (a == "--fullscreen") {
+            o.fullScreen = true;
         } else if (a == "--memory-mb") {
             int64_t n = 0;
             if (!value(v) || !ParseInt64(v, n) || n < 1 || n > 1 << 24) return fail("--memory-mb needs a whole number of megabytes, 1 or more");
@@ -138,6 +152,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (o.frames && o.seconds) return fail("--frames and --seconds cannot be used together");
+    if (!o.screenshotFile.empty() && o.headless) return fail("--screenshot needs the window; leave out --headless");
+    if (!o.screenshotFile.empty() && !o.frames && !o.seconds)
+        return fail("--screenshot needs --frames N or --seconds S (the frame to picture)");
     return r;
 }
 

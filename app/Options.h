@@ -26,6 +26,11 @@ struct Options {
     std::string ads = "reward";           // rewarded ads: reward | close | unavailable
     std::optional<std::pair<int, int>> start;  // --start MODE:LEVEL
     bool stateHash = false;
+    // The window (ignored with --headless).
+    std::filesystem::path screenshotFile;  // --screenshot FILE: PNG of the last frame
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    bool fullScreen = false;
 };
 
 struct ParseResult {

@@ -7,6 +7,8 @@ PACKAGES=(
   libbullet-dev librecast-dev libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  libsdl2-dev libgl-dev libimgui-dev zlib1g-dev fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri
 )
 
 missing=()

@@ -34,6 +34,11 @@ TEST(OptionsTest, RejectsBadCommandLines) {
         {{"--frames", "5", "--seconds", "1"}, "--frames and --seconds cannot be used together"},
         {{"--fly"}, "unknown option: --fly"},
         {{"--data-dir"}, "--data-dir needs a folder"},
+        {{"--screenshot"}, "--screenshot needs a file"},
+        {{"--screenshot", "s.png"}, "--screenshot needs --frames N or --seconds S (the frame to picture)"},
+        {{"--headless", "--frames", "5", "--screenshot", "s.png"}, "--screenshot needs the window; leave out --headless"},
+        {{"--width", "63"}, "--width needs a whole number of pixels from 64 to 16384"},
+        {{"--height", "720p"}, "--height needs a whole number of pixels from 64 to 16384"},
     };
     for (auto& c : cases) {
         auto r = ParseOptions(c.args);
@@ -42,9 +47,28 @@ TEST(OptionsTest, RejectsBadCommandLines) {
     }
 }
 
+TEST(OptionsTest, ReadsTheWindowOptions) {
+    auto plain = ParseOptions({});
+    ASSERT_TRUE(plain.ok);
+    EXPECT_EQ(plain.options.windowWidth, 1280);
+    EXPECT_EQ(plain.options.windowHeight, 720);
+    EXPECT_FALSE(plain.options.fullScreen);
+    EXPECT_TRUE(plain.options.screenshotFile.empty());
+
+    auto r = ParseOptions({"--screenshot", "shot.png", "--frames", "600", "--width", "1920", "--height", "1080",
+                           "--fullscreen"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.screenshotFile, "shot.png");
+    EXPECT_EQ(r.options.windowWidth, 1920);
+    EXPECT_EQ(r.options.windowHeight, 1080);
+    EXPECT_TRUE(r.options.fullScreen);
+    EXPECT_TRUE(ParseOptions({"--screenshot", "s.png", "--seconds", "2"}).ok);
+}
+
 TEST(OptionsTest, HelpDocumentsEveryOption) {
     std::string help = app::HelpText();
     for (const char* opt : {"--headless", "--frames", "--seconds", "--frame-step", "--data-dir", "--content-dir", "--seed",
-                            "--debug", "--input", "--record", "--help", "prefs list"})
+                            "--debug", "--input", "--record", "--help", "prefs list", "--screenshot", "--width",
+                            "--height", "--fullscreen"})
         EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
