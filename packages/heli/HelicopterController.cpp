@@ -21,6 +21,7 @@ void HelicopterController::OnCreate() {
 }
 
 void HelicopterController::OnEnable() {
+    if (!rb_) rb_ = GetComponent<engine::Rigidbody>();  // a body added after this controller
     holding_ = false;
     StartEngine();
 }
@@ -61,8 +62,9 @@ void HelicopterController::MeasureGround() {
     if (groundEffectHeight <= 0) return;
     // The ray starts inside the helicopter, so it may meet the helicopter's own colliders first:
     // step past those instead of asking for every hit (that would allocate on every step).
-    Vector3 origin = transform()->position();
-    const float reach = groundClearance + groundEffectHeight;
+    Vector3 origin = transform()->position() + Vector3::up * groundProbeHeight;
+    const float below = groundProbeHeight + groundClearance;  // from the ray's start to the skids
+    const float reach = below + groundEffectHeight;
     float travelled = 0;
     engine::RaycastHit hit;
     for (int i = 0; i < 4 && travelled < reach; ++i) {
@@ -75,7 +77,7 @@ void HelicopterController::MeasureGround() {
             origin = hit.point + Vector3::down * kStepPast;
             continue;
         }
-        height_ = std::max(0.0f, travelled + hit.distance - groundClearance);
+        height_ = std::max(0.0f, travelled + hit.distance - below);
         if (height_ < groundEffectHeight) groundEffect_ = 1 + groundEffectStrength * (1 - height_ / groundEffectHeight);
         return;
     }

@@ -50,6 +50,7 @@ public:
     float groundEffectHeight = 6.0f;     // metres of clearance below which the ground adds lift
     float groundEffectStrength = 0.35f;  // extra share of lift with the skids on the ground
     float groundClearance = 0.0f;        // height of the root above the skids' underside
+    float groundProbeHeight = 0.0f;      // the ground ray starts this far above the root, inside the body
     int groundLayers = engine::Physics::DefaultRaycastLayers;
 
     // Read-outs.
