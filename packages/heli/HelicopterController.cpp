@@ -111,10 +111,14 @@ void HelicopterController::Fly(const FlightInput& in, float dt) {
             }
             wantVy = Mathf::Clamp(altitudeHoldGain * (holdAltitude_ - y), -climbSpeed, climbSpeed);
         }
+        // Close to the ground a descent slows to a touch-down speed, so letting the helicopter
+        // down with the lift held never ends in a crash.
+        if (height_ < groundEffectHeight) wantVy = std::max(wantVy, -(landingSpeed + 0.5f * height_));
         // The vertical share of the thrust shrinks with the tilt; ask for more to make up for it.
+        // Upside down the rotor would only push the helicopter down: leave it to fall.
         const float wantAccel = gravity + verticalResponse * (wantVy - v.y);
         const float alongRotor = wantAccel / std::max(up.y, 0.3f);
-        collective_ = fullLift > 1e-4f ? Mathf::Clamp01(alongRotor / fullLift) : 0.0f;
+        collective_ = fullLift > 1e-4f && up.y > 0 ? Mathf::Clamp01(alongRotor / fullLift) : 0.0f;
     } else {
         collective_ = Mathf::Clamp01(collective_ + in.lift * collectiveRate * dt);
     }

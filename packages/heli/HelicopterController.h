@@ -34,6 +34,7 @@ public:
     float climbSpeed = 8.0f;            // m/s asked for by full lift input with the assist
     float altitudeHoldGain = 1.5f;      // 1/s: vertical speed asked for per metre off the held altitude
     float verticalResponse = 3.0f;      // 1/s: how hard the assist chases the vertical speed it wants
+    float landingSpeed = 1.0f;          // m/s of descent the assist allows at the ground (more higher up)
 
     float maxTiltAngle = 25.0f;   // degrees of pitch or bank at full stick with the assist
     float tiltStiffness = 36.0f;  // 1/s^2 toward the asked-for tilt

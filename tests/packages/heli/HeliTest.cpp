@@ -144,6 +144,24 @@ TEST_F(HeliTest, TakesOffWithSpaceAndHoversWhereTheLiftWasReleased) {
     EXPECT_NEAR(rb->velocity().y, 0.0f, 0.1f);
 }
 
+TEST_F(HeliTest, CtrlDescendsAndTheAssistSlowsTheTouchDown) {
+    MakeHelicopter({0, 31, 0});  // skids 30 m up
+    Key(KeyCode::LeftControl, true);
+    StepSeconds(2.0f);
+    EXPECT_NEAR(rb->velocity().y, -heli->climbSpeed, 0.3f) << "high up it comes down at the full rate";
+    float touchDown = 0;
+    for (int i = 0; i < 10 * 60 && touchDown == 0; ++i) {
+        const float vy = rb->velocity().y;
+        Step();
+        if (heli->heightAboveGround() < 0.05f) touchDown = vy;
+    }
+    ASSERT_LT(touchDown, 0.0f) << "it reached the ground";
+    EXPECT_GT(touchDown, -(heli->landingSpeed + 0.5f)) << "and met it gently (the assist trails a little)";
+    StepSeconds(1.0f);
+    EXPECT_NEAR(T().position().y, 1.0f, 0.1f);
+    EXPECT_LT(TiltDegrees(T()), 1.0f);
+}
+
 TEST_F(HeliTest, CentredSticksWithTheAssistHoldAltitudeAndLevelOut) {
     MakeHelicopter({0, 30, 0});
     T().SetRotation(Quaternion::Euler(15, 40, -12));
