@@ -92,3 +92,31 @@ TEST_F(HelicopterModelTest, FliesWithItsOwnRotorsAndSeesTheGroundPastItsOwnColli
     EXPECT_NEAR(heli->transform()->position().y, held, 0.5f);
     EXPECT_LT(Vector3::Angle(heli->transform()->up(), Vector3::up), 1.0f);
 }
+
+TEST_F(HelicopterModelTest, TakesOffFliesAheadAndLandsUpright) {
+    auto& input = engine().GetOrAddSystem<InputSystem>();
+    auto hold = [&](KeyCode key, float seconds) {
+        input.Apply(InputEvent::KeyEvent(key, true));
+        StepSeconds(seconds);
+        input.Apply(InputEvent::KeyEvent(key, false));
+    };
+    StepSeconds(1.0f);
+    const Vector3 start = heli->transform()->position();
+    const Vector3 ahead = heli->transform()->forward();
+    controller->SetEnabled(true);
+    StepSeconds(controller->MainRotorController->spinUpTime);
+    hold(KeyCode::Space, 2.5f);
+    hold(KeyCode::W, 4.0f);
+    StepSeconds(6.0f);  // levels out and the hover brake stops it
+    EXPECT_LT(Vector3::Distance(controller->body()->velocity(), Vector3::zero), 0.5f);
+    hold(KeyCode::LeftControl, 12.0f);
+    StepSeconds(2.0f);
+    const Vector3 end = heli->transform()->position();
+    EXPECT_GT(Vector3::Dot(end - start, ahead), 30.0f) << "flew forward";
+    EXPECT_NEAR(end.y, 0.0f, 0.05f) << "back on its skids";
+    EXPECT_LT(Vector3::Angle(heli->transform()->up(), Vector3::up), 1.0f);
+    controller->SetEnabled(false);
+    StepSeconds(controller->MainRotorController->spinDownTime + 0.5f);
+    EXPECT_FALSE(controller->MainRotorController->spinning());
+    EXPECT_NEAR(heli->transform()->position().y, 0.0f, 0.05f) << "parked where it landed";
+}
