@@ -323,6 +323,7 @@ TEST_F(HeliTest, RotorsSpinUpAndDownWithTheEngine) {
     EXPECT_NEAR(T().position().y, 1.0f, 0.1f) << "too little rotor speed to lift off";
     EXPECT_TRUE(sound->isPlaying());
     EXPECT_NEAR(sound->pitch(), Mathf::Lerp(main.minPitch, main.maxPitch, main.speedFraction()), 1e-4f);
+    EXPECT_NEAR(sound->volume, main.maxVolume * main.speedFraction(), 1e-4f) << "and its loudness";
     StepSeconds(main.spinUpTime * 0.6f + 0.1f);
     EXPECT_FLOAT_EQ(main.speedFraction(), 1.0f);
     EXPECT_FLOAT_EQ(sound->pitch(), main.maxPitch);
@@ -441,6 +442,58 @@ TEST_F(FollowCameraTest, TakesTheAnnouncedTargetOnlyWhileEnabled) {
     Step();
     EXPECT_EQ(seated.ListenerCount(), 0);
     seated.Invoke(first);  // nobody left to call
+}
+
+TEST_F(WorldTest, FlightControlsReadKeysAxesAndTheLiftButton) {
+    auto& input = engine().GetOrAddSystem<InputSystem>();
+    struct Case {
+        const char* what;
+        std::vector<InputEvent> events;
+        FlightInput expected;
+    };
+    const std::vector<Case> cases = {
+        {"W", {InputEvent::KeyEvent(KeyCode::W, true)}, {1, 0, 0, 0}},
+        {"A", {InputEvent::KeyEvent(KeyCode::A, true)}, {0, -1, 0, 0}},
+        {"E", {InputEvent::KeyEvent(KeyCode::E, true)}, {0, 0, 1, 0}},
+        {"Q and E cancel", {InputEvent::KeyEvent(KeyCode::Q, true), InputEvent::KeyEvent(KeyCode::E, true)}, {}},
+        {"Space", {InputEvent::KeyEvent(KeyCode::Space, true)}, {0, 0, 0, 1}},
+        {"right Ctrl", {InputEvent::KeyEvent(KeyCode::RightControl, true)}, {0, 0, 0, -1}},
+        {"stick",
+         {InputEvent::AxisEvent("Vertical", -0.5f), InputEvent::AxisEvent("Horizontal", 0.25f)},
+         {-0.5f, 0.25f, 0, 0}},
+        {"yaw and lift axes",
+         {InputEvent::AxisEvent("Yaw", -0.4f), InputEvent::AxisEvent("Lift", 0.6f)},
+         {0, 0, -0.4f, 0.6f}},
+        {"axis and key add up to full",
+         {InputEvent::AxisEvent("Lift", 0.6f), InputEvent::KeyEvent(KeyCode::Space, true)},
+         {0, 0, 0, 1}},
+    };
+    const FlightControls controls;
+    for (const Case& c : cases) {
+        for (const InputEvent& e : c.events) input.Apply(e);
+        Step();
+        const FlightInput in = controls.Read();
+        EXPECT_FLOAT_EQ(in.pitch, c.expected.pitch) << c.what;
+        EXPECT_FLOAT_EQ(in.roll, c.expected.roll) << c.what;
+        EXPECT_FLOAT_EQ(in.yaw, c.expected.yaw) << c.what;
+        EXPECT_FLOAT_EQ(in.lift, c.expected.lift) << c.what;
+        for (const InputEvent& e : c.events) {
+            if (e.type == InputEvent::Type::Key) input.Apply(InputEvent::KeyEvent(e.key, false));
+            if (e.type == InputEvent::Type::Axis) input.Apply(InputEvent::AxisEvent(e.axis, 0));
+        }
+        Step();
+        EXPECT_TRUE(controls.Read().SticksCentred()) << c.what;
+    }
+
+    // The HUD's lift pedal is a virtual button of the configured name.
+    FlightControls hud;
+    hud.liftButton = "HeliUp";
+    VirtualInput::RegisterButton("HeliUp");
+    VirtualInput::SetButtonDown("HeliUp");
+    EXPECT_FLOAT_EQ(hud.Read().lift, 1.0f);
+    EXPECT_FLOAT_EQ(controls.Read().lift, 0.0f) << "only the configured name counts";
+    VirtualInput::SetButtonUp("HeliUp");
+    EXPECT_FLOAT_EQ(hud.Read().lift, 0.0f);
 }
 
 TEST(FlightControls, HelpListsEveryControl) {
