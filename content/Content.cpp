@@ -2,6 +2,7 @@
 
 #include "content/scenes/Scenes.h"
 #include "content/sounds/SoundBank.h"
+#include "content/vehicles/Helicopter.h"
 #include "content/world/CityEnvironment.h"
 #include "engine/core/Addressables.h"
 #include "engine/core/Engine.h"
@@ -18,6 +19,7 @@ void RegisterContent(engine::Engine& engine) {
     SoundManager::RegisterMethods();
     RegisterLoadingMethods();
     BuildSoundBank();
+    RegisterHelicopterTemplate();
     engine::Addressables::Register(kCityEnvironmentLabel, CityEnvironmentTemplate(), 30);
     engine.RegisterScene({kBootstrapScene, "Bootstrap", &BuildBootstrapScene});
     engine.RegisterScene({kSplashScene, "Splash", &BuildSplashScene});
