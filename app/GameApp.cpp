@@ -39,13 +39,8 @@ int RunGame(const Options& options, std::ostream& err) {
     // The input file is checked before anything starts, so a typo never costs a half-played run.
     engine::InputScript script;
     if (!options.inputFile.empty()) {
-        std::ifstream in(options.inputFile);
-        if (!in) {
-            err << "citydrive: cannot read input file " << options.inputFile.string() << "\n";
-            return 2;
-        }
         std::string error;
-        if (!engine::InputScript::Parse(in, script, error)) {
+        if (!engine::InputScript::ParseFile(options.inputFile, script, error)) {
             err << "citydrive: input file " << options.inputFile.string() << ", " << error << "\n";
             return 2;
         }
@@ -116,9 +111,7 @@ int RunGame(const Options& options, std::ostream& err) {
         engine.StartWithScene(content::kBootstrapScene);
 
         const float step = static_cast<float>(options.frameStep);
-        int64_t frameLimit = -1;
-        if (options.frames) frameLimit = *options.frames;
-        if (options.seconds) frameLimit = static_cast<int64_t>(std::ceil(*options.seconds / options.frameStep - 1e-9));
+        const int64_t frameLimit = FrameLimit(options).value_or(-1);
         size_t next = 0;
         const auto& events = script.events;
         // One frame of the game: the input file's events due for it, then the tick; false when the

@@ -116,10 +116,18 @@ std::optional<OpenedStore> OpenStore(const std::filesystem::path& dataDir, bool 
     return s;
 }
 
-using Value = std::variant<int, float, std::string>;
+using Value = PrefsValue;
+
+bool StoreValue(engine::PreferenceStore& store, const std::string& key, const Value& value) {
+    if (const int* i = std::get_if<int>(&value)) return store.SetInt(key, *i);
+    if (const float* f = std::get_if<float>(&value)) return store.SetFloat(key, *f);
+    return store.SetString(key, std::get<std::string>(value));
+}
+
+}  // namespace
 
 // Parsed before the store is opened, so a typo never creates or touches a file.
-std::optional<Value> ParseValue(const std::string& type, const std::string& text, std::string& problem) {
+std::optional<PrefsValue> ParsePrefsValue(const std::string& type, const std::string& text, std::string& problem) {
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     if (type == "int") {
@@ -149,14 +157,6 @@ std::optional<Value> ParseValue(const std::string& type, const std::string& text
     }
     return std::nullopt;
 }
-
-bool StoreValue(engine::PreferenceStore& store, const std::string& key, const Value& value) {
-    if (const int* i = std::get_if<int>(&value)) return store.SetInt(key, *i);
-    if (const float* f = std::get_if<float>(&value)) return store.SetFloat(key, *f);
-    return store.SetString(key, std::get<std::string>(value));
-}
-
-}  // namespace
 
 int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     LogToStream logToErr(err);
@@ -203,7 +203,7 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     std::optional<Value> value;
     if (command == "set") {
         std::string problem;
-        value = ParseValue(words[2], words[3], problem);
+        value = ParsePrefsValue(words[2], words[3], problem);
         if (!value) return Usage(err, problem);
     }
 

@@ -14,7 +14,8 @@ build="${FUZZ_BUILD_DIR:-$repo/build-fuzz}"
 runs="${FUZZ_RUNS:-20000}"
 jobs="${FUZZ_JOBS:-2}"
 
-targets=(fuzz_stored_array:stored_array fuzz_save_file:save_file)
+targets=(fuzz_stored_array:stored_array fuzz_save_file:save_file fuzz_input_file:input_file fuzz_data_asset:data_asset
+         fuzz_prefs_value:prefs_value)
 
 # clang 14 cannot emit coroutine code with both coverage counters and -fsanitize=function
 # ("Cannot represent a difference across sections"): that one check is left out.

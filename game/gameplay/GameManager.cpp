@@ -88,8 +88,8 @@ void GameManager::OnCreate() {
     sfxVolume = engine::Prefs::GetFloat(keys.sFXVolumePref, 1.0f);
     musicVolume = engine::Prefs::GetFloat(keys.bGVolumePref, 1.0f);
     muteSound = engine::Prefs::GetInt(keys.muteAudioPref);
-    musicMuteSound = engine::Prefs::GetInt(keys.musicMutePref);
-    sfxMuteSound = engine::Prefs::GetInt(keys.sFXMutePref);
+    musicMuteSound = engine::Prefs::GetInt(keys.musicMutePref, 1);  // 1 = audible, also when never stored
+    sfxMuteSound = engine::Prefs::GetInt(keys.sFXMutePref, 1);
 
     if (modeLevelSetup.empty()) {
         Log::Error("GameManager: no mode is set up (modeLevelSetup is empty); the level is not set up");

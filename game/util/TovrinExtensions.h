@@ -658,7 +658,21 @@ public:
         nlohmann::json payload;
         if (!ReadSaveFile(filePath, SaveTypeName<T>(), payload)) return T{};
         try {
-            return payload.get<T>();
+            // A stored number must fit the field it lands in. The record read from a copy whose
+            // floats are all a harmless probe shows which fields are whole numbers or floats before
+            // any stored float is converted (a float too large for its field is undefined).
+            const nlohmann::json shape = nlohmann::json(WithProbeFloats(payload).template get<T>());
+            std::string misfit;
+            if (!FloatsFitFields(payload, shape, misfit)) {
+                engine::Log::Error("Error loading data from " + std::string(filePath) + ": " + misfit);
+                return T{};
+            }
+            T value = payload.get<T>();
+            if (!WholeNumbersKept(payload, nlohmann::json(value), misfit)) {
+                engine::Log::Error("Error loading data from " + std::string(filePath) + ": " + misfit);
+                return T{};
+            }
+            return value;
         } catch (const std::exception& e) {
             engine::Log::Error("Error loading data from " + std::string(filePath) + ": " + e.what());
             return T{};
@@ -723,6 +737,10 @@ private:
     static std::string GetStoredText(std::string_view key);
     static bool WriteSaveFile(std::string_view filePath, std::string_view typeName, const nlohmann::json& payload);
     static bool ReadSaveFile(std::string_view filePath, std::string_view typeName, nlohmann::json& payload);
+    // The number checks of LoadFromBinary; `misfit` names the field ("vehicles[1]") that fails.
+    static nlohmann::json WithProbeFloats(const nlohmann::json& payload);
+    static bool FloatsFitFields(const nlohmann::json& payload, const nlohmann::json& shape, std::string& misfit);
+    static bool WholeNumbersKept(const nlohmann::json& payload, const nlohmann::json& reread, std::string& misfit);
 };
 
 }  // namespace Tovrin::Extensions

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <fstream>
 #include <system_error>
 
@@ -87,7 +90,86 @@ bool IsInside(const fs::path& child, const fs::path& folder) {
         if (c == child.end() || *c != *f) return false;
     return true;
 }
+// Any float that a float field turns into something else; a double field keeps it exactly.
+constexpr double kProbeFloat = 0.1;
+
+using Json = nlohmann::json;
+
+std::string Child(const std::string& path, const std::string& key) {
+    return path.empty() ? key : path + "." + key;
+}
+
+// Calls visit(stored, other, path) on every value of `stored` that `other` has at the same place.
+void WalkTogether(const Json& stored, const Json& other, const std::string& path,
+                  const std::function<bool(const Json&, const Json&, const std::string&)>& visit, bool& ok) {
+    if (!ok) return;
+    if (stored.is_object() && other.is_object()) {
+        for (auto it = stored.begin(); ok && it != stored.end(); ++it)
+            if (auto o = other.find(it.key()); o != other.end()) WalkTogether(*it, *o, Child(path, it.key()), visit, ok);
+    } else if (stored.is_array() && other.is_array()) {
+        for (size_t i = 0; ok && i < stored.size() && i < other.size(); ++i)
+            WalkTogether(stored[i], other[i], path + "[" + std::to_string(i) + "]", visit, ok);
+    } else {
+        ok = visit(stored, other, path);
+    }
+}
+
+std::string Shown(const Json& v) {
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool IsNegative(const Json& v) {
+    return v.is_number_integer() && !v.is_number_unsigned() && v.get<int64_t>() < 0;
+}
 }  // namespace
+
+Json TovrinExtensions::WithProbeFloats(const Json& payload) {
+    if (payload.is_number_float()) return kProbeFloat;
+    if (payload.is_object() || payload.is_array()) {
+        Json copy = payload;
+        for (auto& v : copy) v = WithProbeFloats(v);
+        return copy;
+    }
+    return payload;
+}
+
+bool TovrinExtensions::FloatsFitFields(const Json& payload, const Json& shape, std::string& misfit) {
+    bool ok = true;
+    WalkTogether(
+        payload, shape, "",
+        [&misfit](const Json& stored, const Json& field, const std::string& path) {
+            if (!stored.is_number_float()) return true;
+            const double v = stored.get<double>();
+            if (field.is_number_integer()) {
+                misfit = "field " + path + " holds " + Shown(stored) + ", not a whole number";
+                return false;
+            }
+            const bool floatField = field.is_number_float() && field.get<double>() != kProbeFloat;
+            if (floatField && std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) {
+                misfit = "field " + path + " holds " + Shown(stored) + ", which is out of range";
+                return false;
+            }
+            return true;
+        },
+        ok);
+    return ok;
+}
+
+bool TovrinExtensions::WholeNumbersKept(const Json& payload, const Json& reread, std::string& misfit) {
+    bool ok = true;
+    WalkTogether(
+        payload, reread, "",
+        [&misfit](const Json& stored, const Json& field, const std::string& path) {
+            if (!stored.is_number_integer() || !field.is_number_integer()) return true;
+            const bool same = IsNegative(stored) == IsNegative(field) &&
+                              (IsNegative(stored) ? stored.get<int64_t>() == field.get<int64_t>()
+                                                  : stored.get<uint64_t>() == field.get<uint64_t>());
+            if (!same) misfit = "field " + path + " holds " + Shown(stored) + ", which is out of range";
+            return same;
+        },
+        ok);
+    return ok;
+}
 
 void TovrinExtensions::SetSaveFolder(fs::path folder) {
     SaveFolderOverride() = std::move(folder);
