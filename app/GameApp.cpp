@@ -143,6 +143,12 @@ int RunGame(const Options& options, std::ostream& err) {
         if (options.stateHash) engine::Log::Console("State hash: " + StateHash(engine));
         engine.Shutdown();
     }
+    // A run that lost a change (a full disk, a read-only store) must not look like a clean one.
+    if (const int failed = store->FailedWriteCount(); failed > 0) {
+        err << "citydrive: " << failed << (failed == 1 ? " change" : " changes")
+            << " to the player's data could not be saved during this run (see the log)\n";
+        if (status == 0) status = 1;
+    }
     engine::Prefs::Use(nullptr);
     engine::Clock::Use(nullptr);
     return status;

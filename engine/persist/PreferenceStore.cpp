@@ -378,6 +378,7 @@ bool PreferenceStore::Apply(Op op) {
         // Disk first: memory changes only once the value is safely in the file.
         std::string error;
         if (!WriteOps(&op, 1, false, error)) {
+            ++failedWrites_;
             if (op.kind == Op::Put)
                 Log::Error("Could not save preference " + Quoted(op.key) + ": " + error);
             else if (op.kind == Op::Erase)
@@ -471,6 +472,7 @@ bool PreferenceStore::CommitBatch() {
         std::string error;
         ok = WriteOps(ops.data(), ops.size(), true, error);
         if (!ok) {
+            ++failedWrites_;
             Log::Error("Could not save a batch of " + std::to_string(ops.size()) + " preference changes: " + error +
                        "; they were undone");
             values_ = std::move(batchSnapshot_);

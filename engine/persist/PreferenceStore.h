@@ -83,6 +83,10 @@ public:
 
     const std::filesystem::path& File() const { return file_; }  // empty for an in-memory store
 
+    // Sets, deletes and batches that could not be written since the store was opened: a run that
+    // lost a change must not end as if everything was saved.
+    int FailedWriteCount() const { return failedWrites_; }
+
     // Caps the database at this many pages, which makes SQLite report a full disk once a write needs
     // more: the way tests reach the failure path (running as root, file permissions do not stop us).
     bool SetPageLimitForTests(int maxPages);
@@ -116,6 +120,7 @@ private:
     std::map<std::string, Value, std::less<>> values_;
 
     int batchDepth_ = 0;
+    int failedWrites_ = 0;
     std::map<std::string, Value, std::less<>> batchSnapshot_;
     std::vector<Op> batchOps_;
 };

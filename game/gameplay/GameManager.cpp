@@ -17,6 +17,7 @@
 #include "game/flow/SoundManager.h"
 #include "game/gameplay/LevelInfo.h"
 #include "game/gameplay/TimerController.h"
+#include "game/core/StoredCounters.h"
 #include "game/services/AdsWrapper.h"
 
 using engine::Log;
@@ -482,12 +483,16 @@ void GameManager::LevelWin() {
             const SetupSO& keys = *setupScriptable;
             engine::PrefsBatch batch;  // coins and the total reach the store together
             engine::Prefs::SetInt(keys.levelCoinsPref, levelCoins);
-            const int storedLevelCoins = engine::Prefs::GetInt(keys.levelCoinsPref);
-            reward = storedLevelCoins + levelWinReward;
+            const int storedLevelCoins = StoredCounters::Read(keys.levelCoinsPref);
+            reward = StoredCounters::AddClamped(storedLevelCoins, levelWinReward);
             engine::Prefs::SetInt(keys.totalCoinsPref,
-                                  engine::Prefs::GetInt(keys.totalCoinsPref) + storedLevelCoins + levelWinReward);
-            totalReward = engine::Prefs::GetInt(keys.totalCoinsPref);
-            batch.Commit();
+                                  StoredCounters::AddClamped(StoredCounters::Read(keys.totalCoinsPref), reward));
+            const bool saved = batch.Commit();
+            // After the commit: a failed batch is undone, and the player is shown what is really kept.
+            totalReward = StoredCounters::Read(keys.totalCoinsPref);
+            if (!saved)
+                Log::Error("Level won, but the reward could not be saved; the balance stays " +
+                           std::to_string(totalReward));
         }
         if (carMainCamera && carMainCamera->transform()->childCount() > 0)
             carMainCamera->transform()->GetChild(0)->gameObject()->SetActive(true);
@@ -496,9 +501,9 @@ void GameManager::LevelWin() {
 
     if (currentLevelSelectSO) {
         const std::string& unlockKey = currentLevelSelectSO->prefName;
-        const int unlocked = engine::Prefs::GetInt(unlockKey);
+        const int unlocked = StoredCounters::Read(unlockKey);
         if (levelNumber < currentLevelSelectSO->totalLevels && unlocked <= levelNumber)
-            engine::Prefs::SetInt(unlockKey, unlocked + 1);
+            engine::Prefs::SetInt(unlockKey, StoredCounters::AddClamped(unlocked, 1));
     }
 
     // One outcome per run: a win that comes after a fail, or a second win, only pays.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <unistd.h>
 
 #include <filesystem>
@@ -302,3 +304,24 @@ TEST(DailyRewardStore, AClaimThatCannotBeSavedGrantsNothing) {
 }
 
 }  // namespace
+
+TEST_F(DailyRewardTest, AClaimNeverWrapsTheBalanceAndANegativeStoredBalanceCountsAsNone) {
+    const struct {
+        int stored;
+        int expected;
+    } cases[] = {
+        {std::numeric_limits<int>::max() - 30, std::numeric_limits<int>::max()},
+        {std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
+        {-5000, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        prefs().DeleteAll();
+        DailyReward7* reward = Screen();
+        prefs().SetInt(setup().totalCoinsPref, c.stored);
+        reward->OnGetRewardButton();
+        EXPECT_EQ(Coins(), c.expected);
+        engine::Destroy(reward->gameObject());
+        Step();
+    }
+}
