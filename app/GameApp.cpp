@@ -9,6 +9,7 @@
 #include "content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/PrivateFiles.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Random.h"
 #include "engine/device/Device.h"
@@ -58,8 +59,7 @@ int RunGame(const Options& options, std::ostream& err) {
 
     std::filesystem::path dataDir = options.dataDir.empty() ? engine::DefaultDataDir() : options.dataDir;
     std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) {
+    if (!engine::CreatePrivateFolder(dataDir, ec)) {
         err << "citydrive: cannot create data folder " << dataDir.string() << ": " << ec.message() << "\n";
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "engine/persist/PreferenceStore.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/PrivateFiles.h"
 
 namespace engine {
 namespace {
@@ -125,11 +127,16 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::pa
     std::error_code ec;
     std::filesystem::path folder = file.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-        std::filesystem::create_directories(folder, ec);
-        if (ec) {
+        if (!CreatePrivateFolder(folder, ec)) {
             Log::Error("Could not create the folder of preference store " + QuotedPath(file) + ": " + ec.message());
             return nullptr;
         }
+    }
+    // A new store is made 0600 here, before SQLite creates it with its own default; its journal
+    // files take the store's mode.
+    if (!PathTaken(file)) {
+        const int fd = OpenPrivateFile(file, O_RDWR | O_CREAT | O_EXCL);
+        if (fd >= 0) ::close(fd);
     }
     return OpenFile(file, true);
 }
@@ -580,8 +587,7 @@ std::filesystem::path DefaultDataDir(bool createIfMissing) {
     }
     if (createIfMissing) {
         std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        if (ec) Log::Error("Could not create the data folder " + QuotedPath(dir) + ": " + ec.message());
+        if (!CreatePrivateFolder(dir, ec)) Log::Error("Could not create the data folder " + QuotedPath(dir) + ": " + ec.message());
     }
     return dir;
 }

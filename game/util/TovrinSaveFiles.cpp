@@ -16,6 +16,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/core/PrivateFiles.h"
 #include "engine/persist/PreferenceStore.h"
 #include "game/util/TovrinExtensions.h"
 
@@ -206,7 +207,8 @@ std::optional<fs::path> TovrinExtensions::ResolveSavePath(std::string_view fileP
     }
     std::error_code ec;
     const fs::path folder = SaveFolder();
-    fs::create_directories(folder, ec);
+    engine::CreatePrivateFolder(folder, ec);
+    ec.clear();
     const fs::path base = fs::weakly_canonical(folder, ec);
     if (ec) {
         whyNot = "the save folder " + folder.string() + " cannot be used: " + ec.message();
@@ -287,11 +289,15 @@ bool TovrinExtensions::WriteSaveFile(std::string_view filePath, std::string_view
         return fail(e.what());
     }
     std::error_code ec;
-    fs::create_directories(target->parent_path(), ec);
-    if (ec) return fail(ec.message());
+    if (!engine::CreatePrivateFolder(target->parent_path(), ec)) return fail(ec.message());
 
+    // A new file of our own, never through a link: O_EXCL refuses whatever already has the name.
+    // One left by a killed run with the same process id is removed (a link is removed, not
+    // followed) and the name tried once more.
     const fs::path temp = target->string() + ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = engine::OpenPrivateFile(temp, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0)
+        fd = engine::OpenPrivateFile(temp, O_WRONLY | O_CREAT | O_EXCL);
     if (fd < 0) return fail(Errno("cannot create the temporary file"));
     const bool written = WriteAll(fd, bytes);
     const std::string writeError = written ? "" : Errno("write failed");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -113,4 +114,26 @@ TEST(FlowTest, BootsThroughTheLoadingScreensToTheMenuAndClickingPlayReachesGamep
     EXPECT_EQ(std::stoi(tip1), 4);
     EXPECT_EQ(std::stoi(tip2), 2);
     std::filesystem::remove_all(dir);
+}
+
+// The data folder is the player's alone, whatever umask the game was started with.
+TEST(BootTest, TheDataFolderIsPrivateAndItsFilesTooWhateverTheUmask) {
+    for (mode_t mask : {mode_t{0}, mode_t{022}}) {
+        SCOPED_TRACE(mask);
+        const auto dir = e2e::MakeTempDir("private") / "nested" / "citydrive";
+        const mode_t saved = ::umask(mask);
+        auto r = e2e::RunCitydrive({"--headless", "--frames", "2", "--data-dir", dir.string(), "--seed", "1"});
+        ::umask(saved);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const struct {
+            std::filesystem::path path;
+            unsigned mode;
+        } expected[] = {
+            {dir, 0700}, {dir.parent_path(), 0700}, {dir / "prefs.sqlite", 0600}, {dir / "analytics.jsonl", 0600}};
+        for (const auto& e : expected) {
+            struct stat st {};
+            ASSERT_EQ(::stat(e.path.c_str(), &st), 0) << e.path;
+            EXPECT_EQ(st.st_mode & 07777, e.mode) << e.path;
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -305,4 +306,27 @@ TEST_F(SaveFilesTest, NumbersThatDoNotFitTheirFieldAreRefusedNamingTheField) {
     WriteRaw("ints.sav", TovrinExtensions::MakeSaveBytes(
                              "Tuning", {{"gloss", 2}, {"weight", 3}, {"laps", 4}, {"distance", -5}}));
     EXPECT_EQ(TovrinExtensions::LoadFromBinary<Tuning>("ints.sav"), (Tuning{2, 3, 4, -5}));
+}
+
+TEST_F(SaveFilesTest, TheTemporaryFileIsNewAndOurOwnNeverALinkAndTheFilesArePrivate) {
+    const fs::path victim = root / "victim.txt";
+    fs::create_directories(folder);
+    { std::ofstream(victim) << "keep\n"; }
+    // Planted where the next save's temporary file goes.
+    fs::create_symlink(victim, folder / ("garage.sav.tmp-" + std::to_string(::getpid())));
+    ASSERT_TRUE(TovrinExtensions::SaveAsBinary(sample, "garage.sav"));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep\n");
+    EXPECT_EQ(TovrinExtensions::LoadFromBinary<Garage>("garage.sav"), sample);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / ("garage.sav.tmp-" + std::to_string(::getpid())))));
+
+    const mode_t saved = ::umask(0);
+    const bool ok = TovrinExtensions::SaveAsBinary(sample, "slot/deeper/garage.sav");
+    ::umask(saved);
+    ASSERT_TRUE(ok);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "slot/deeper/garage.sav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat((folder / "slot").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
