@@ -46,6 +46,10 @@ int RunGame(const Options& options, std::ostream& err) {
             return 2;
         }
     }
+    if (std::error_code ec; !options.contentDir.empty() && !std::filesystem::is_directory(options.contentDir, ec)) {
+        err << "citydrive: content folder " << options.contentDir.string() << " does not exist\n";
+        return 2;
+    }
     std::unique_ptr<std::ofstream> recordStream;
     std::unique_ptr<engine::InputRecorder> recorder;
     if (!options.recordFile.empty()) {

@@ -100,13 +100,21 @@ struct OpenedStore {
     std::filesystem::path file;
 };
 
-// Looking never creates anything: without a store file there is simply nothing stored yet.
+// The command never makes the data folder (the game does, on its first start): a folder that is
+// not there is a mistyped --data-dir far more often than a fresh install. Looking never creates
+// or changes anything: without a store file there is simply nothing stored yet.
 std::optional<OpenedStore> OpenStore(const std::filesystem::path& dataDir, bool forWriting, std::ostream& err) {
     OpenedStore s;
     s.file = dataDir / engine::kPrefsFileName;
     std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(dataDir, ec))) {
+        err << "no data folder at " << dataDir.string() << "\n";
+        return std::nullopt;
+    }
     if (!forWriting && !std::filesystem::exists(s.file, ec))
         s.store = engine::PreferenceStore::OpenInMemory();
+    else if (!forWriting && engine::IsReadOnlyFolder(dataDir))
+        s.store = engine::PreferenceStore::OpenForReading(s.file);  // the usual open would need to write
     else
         s.store = engine::PreferenceStore::Open(s.file);
     if (!s.store) {

@@ -48,6 +48,10 @@ public:
     // I/O error) is not damaged and is left alone: that case, like a failed rename, is logged and
     // returns nullptr.
     static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file);
+    // For looking only (the prefs command's list and get): never creates, moves or changes
+    // anything; a damaged file is reported and left alone. Works in a read-only folder too. Every
+    // write to such a store fails.
+    static std::unique_ptr<PreferenceStore> OpenForReading(const std::filesystem::path& file);
     // Same behaviour, nothing written to disk: tests and runs that must not touch the player's data.
     static std::unique_ptr<PreferenceStore> OpenInMemory();
 
@@ -121,6 +125,8 @@ private:
 
     int batchDepth_ = 0;
     int failedWrites_ = 0;
+    bool readOnly_ = false;   // OpenForReading
+    bool immutable_ = false;  // read as it lies on a read-only folder
     std::map<std::string, Value, std::less<>> batchSnapshot_;
     std::vector<Op> batchOps_;
 };
@@ -165,5 +171,7 @@ bool DeleteAll();
 // With createIfMissing the folder is created (failure logged as an error).
 std::filesystem::path DefaultDataDir(bool createIfMissing = false);
 constexpr const char* kPrefsFileName = "prefs.sqlite";
+// True for a folder on a read-only file system or one this process may not write to.
+bool IsReadOnlyFolder(const std::filesystem::path& folder);
 
 }  // namespace engine
