@@ -10,6 +10,7 @@
 #include "game/core/EventBus.h"
 #include "game/core/Events.h"
 #include "game/gameplay/GameManager.h"
+#include "content/scenes/LoadingTips.h"
 #include "tests/game/gameplay/GameplayFixture.h"
 
 namespace {
@@ -764,4 +765,30 @@ TEST_F(GameManagerTest, AWinWhoseCoinsCannotBeSavedSaysSoAndShowsTheStoredBalanc
     ASSERT_EQ(gm->state, GameplayScreens::Win);
     EXPECT_TRUE(log.Contains("Level won: mode 0, level 0, reward 1000 coins, balance 250"))
         << ::testing::PrintToString(log.Lines());
+}
+
+// ---------------------------------------------------------------- what the loading tips promise
+
+// A timed level's countdown stops at zero; the level goes on (no fail, no panel). The loading
+// tips must say no more than that.
+TEST_F(GameManagerTest, WhenATimedLevelsClockRunsOutTheCountdownOnlyStops) {
+    Start(Options{.useTimer = true});
+    engine::LogCapture log;
+    StepSeconds(101);
+    FinishAdStep();
+    EXPECT_FLOAT_EQ(gm->modeLevelSetup[0].timeController->time, 0);
+    EXPECT_FALSE(gm->timeRunning);
+    EXPECT_NE(gm->state, GameplayScreens::Fail);
+    EXPECT_FALSE(log.Contains("Level failed: mode 0, level 0"));
+    gm->LevelWin();  // the level can still be finished
+    EXPECT_EQ(TotalCoins(), 1000);
+}
+
+TEST(LoadingTipsTest, NoTipSaysATimedLevelFailsWhenTheTimeRunsOut) {
+    const std::vector<std::string> tips = content::LoadingTips();
+    ASSERT_FALSE(tips.empty());
+    for (const std::string& tip : tips) {
+        const bool aboutTime = tip.find("time") != std::string::npos || tip.find("clock") != std::string::npos;
+        EXPECT_FALSE(aboutTime && tip.find("fail") != std::string::npos) << tip;
+    }
 }
