@@ -292,7 +292,14 @@ bool InputScript::Parse(std::istream& in, InputScript& out, std::string& error) 
         if (view.empty() || view.front() == '#') continue;
         InputEvent ev;
         std::string why;
-        if (!ParseLine(view, ev, why)) {
+        bool parsed = false;
+        try {
+            parsed = ParseLine(view, ev, why);
+        } catch (const std::exception& e) {
+            // The reader asks before every conversion; a library error is still a bad line, never the end of the run.
+            why = std::string("bad JSON (") + e.what() + ")";
+        }
+        if (!parsed) {
             error = "line " + std::to_string(lineNo) + ": " + why;
             return false;
         }

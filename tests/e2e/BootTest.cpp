@@ -137,3 +137,37 @@ TEST(BootTest, TheDataFolderIsPrivateAndItsFilesTooWhateverTheUmask) {
         }
     }
 }
+
+// Bad command lines and input files stop the game before anything runs, with status 2.
+TEST(BootTest, CommandLinesAndInputFilesThatCannotRunEndWithStatusTwo) {
+    const auto dir = e2e::MakeTempDir("status2");
+    const std::string data = (dir / "data").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--seconds", "1e300"}, "citydrive: --seconds and --frame-step give more frames than a run can count"},
+        {{"--seconds", "10", "--frame-step", "1e-300"},
+         "citydrive: --seconds and --frame-step give more frames than a run can count"},
+        {{"--start", "9:9"}, "citydrive: --start needs MODE:LEVEL with a mode from 0 to 2 and a level from 0 to 2"},
+        {{"--clock", "2023-02-30T10:00:00"}, "citydrive: --clock needs a time as YYYY-MM-DDTHH:MM:SS"},
+        {{"--clock", "2024-01-01T-1:00:00"}, "citydrive: --clock needs a time as YYYY-MM-DDTHH:MM:SS"},
+        {{"--input", "/dev/zero"}, "citydrive: input file /dev/zero, not a regular file or a pipe"},
+        {{"--input", dir.string()}, "citydrive: input file " + dir.string() + ", not a regular file or a pipe"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--headless", "--frames", "5", "--data-dir", data};
+        if (c.args[0] == "--seconds") args = {"--headless", "--data-dir", data};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = RunCitydrive(args);
+        EXPECT_EQ(r.exitCode, 2) << c.args[0];
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.error) << c.args[0];
+    }
+    // A line too long to be an event is named, not echoed.
+    {
+        std::ofstream(dir / "long.jsonl") << "{\"frame\": 1, \"quit\": true}\n" << std::string(200000, 'x') << "\n";
+    }
+    auto r = RunCitydrive({"--headless", "--data-dir", data, "--input", (dir / "long.jsonl").string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "citydrive: input file " + (dir / "long.jsonl").string() + ", line 2: longer than 65536 bytes\n");
+}
