@@ -177,8 +177,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             size_t colon = std::string::npos;
             if (value(v)) colon = v.find(':');
             // Only what the game has: a mode or level that is not there would silently play another.
-            if (colon == std::string::npos || !ParseInt64(v.substr(0, colon), m) || !ParseInt64(v.substr(colon + 1), l) ||
-                m < 0 || l < 0 || m >= content::kGameplayModeCount || l >= content::kLevelsPerMode)
+            if (colon == std::string::npos || !ParseInt64(v.substr(0, colon), m) ||
+                !ParseInt64(v.substr(colon + 1), l) || m < 0 || l < 0 || m >= content::kGameplayModeCount ||
+                l >= content::kLevelsPerMode)
                 return fail("--start needs MODE:LEVEL with a mode from 0 to " +
                             std::to_string(content::kGameplayModeCount - 1) + " and a level from 0 to " +
                             std::to_string(content::kLevelsPerMode - 1));

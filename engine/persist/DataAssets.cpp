@@ -110,8 +110,8 @@ std::unique_ptr<DataAsset> Build(std::string_view path) {
         return fail("is not valid JSON (error at byte " + std::to_string(e.byte) + ")");
     } catch (const json::out_of_range&) {
         // 1e999: the library refuses a number no double can hold; say where it stops reading.
-        return fail("is not valid JSON (a number out of range ending at byte " + std::to_string(OutOfRangeByte(text.str())) +
-                    ")");
+        return fail("is not valid JSON (a number out of range ending at byte " +
+                    std::to_string(OutOfRangeByte(text.str())) + ")");
     } catch (const std::exception& e) {
         return fail(std::string("is not valid JSON (") + e.what() + ")");
     }

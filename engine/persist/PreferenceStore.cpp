@@ -107,8 +107,7 @@ std::string Describe(sqlite3* db, int rc, const std::filesystem::path& file) {
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     const int system = db ? sqlite3_system_errno(db) : 0;
     if ((system == ENOSPC || system == EDQUOT) && (rc & 0xff) != SQLITE_FULL) return "the disk is full (" + text + ")";
-    if (system == EROFS || (rc & 0xff) == SQLITE_READONLY ||
-        (!file.empty() && IsReadOnlyFolder(file.parent_path())))
+    if (system == EROFS || (rc & 0xff) == SQLITE_READONLY || (!file.empty() && IsReadOnlyFolder(file.parent_path())))
         return "the folder is read-only (" + text + ")";
     return text;
 }
@@ -670,7 +669,8 @@ std::filesystem::path DefaultDataDir(bool createIfMissing) {
     }
     if (createIfMissing) {
         std::error_code ec;
-        if (!CreatePrivateFolder(dir, ec)) Log::Error("Could not create the data folder " + QuotedPath(dir) + ": " + ec.message());
+        if (!CreatePrivateFolder(dir, ec))
+            Log::Error("Could not create the data folder " + QuotedPath(dir) + ": " + ec.message());
     }
     return dir;
 }

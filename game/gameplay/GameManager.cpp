@@ -13,11 +13,11 @@
 #include "engine/tween/UiTweens.h"
 #include "game/core/EventBus.h"
 #include "game/core/Events.h"
+#include "game/core/StoredCounters.h"
 #include "game/flow/AssetLoader.h"
 #include "game/flow/SoundManager.h"
 #include "game/gameplay/LevelInfo.h"
 #include "game/gameplay/TimerController.h"
-#include "game/core/StoredCounters.h"
 #include "game/services/AdsWrapper.h"
 
 using engine::Log;

@@ -8,10 +8,10 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Text.h"
 #include "engine/persist/PreferenceStore.h"
-#include "game/core/StoredCounters.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/GameDataAssets.h"
+#include "game/core/StoredCounters.h"
 #include "game/services/AdsWrapper.h"
 
 namespace Tovrin::Advertisement {

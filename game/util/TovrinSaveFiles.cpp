@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
-#include <fstream>
 #include <system_error>
 
 #include "engine/core/PrivateFiles.h"
@@ -106,7 +106,8 @@ void WalkTogether(const Json& stored, const Json& other, const std::string& path
     if (!ok) return;
     if (stored.is_object() && other.is_object()) {
         for (auto it = stored.begin(); ok && it != stored.end(); ++it)
-            if (auto o = other.find(it.key()); o != other.end()) WalkTogether(*it, *o, Child(path, it.key()), visit, ok);
+            if (auto o = other.find(it.key()); o != other.end())
+                WalkTogether(*it, *o, Child(path, it.key()), visit, ok);
     } else if (stored.is_array() && other.is_array()) {
         for (size_t i = 0; ok && i < stored.size() && i < other.size(); ++i)
             WalkTogether(stored[i], other[i], path + "[" + std::to_string(i) + "]", visit, ok);

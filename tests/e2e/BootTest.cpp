@@ -164,9 +164,7 @@ TEST(BootTest, CommandLinesAndInputFilesThatCannotRunEndWithStatusTwo) {
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.error) << c.args[0];
     }
     // A line too long to be an event is named, not echoed.
-    {
-        std::ofstream(dir / "long.jsonl") << "{\"frame\": 1, \"quit\": true}\n" << std::string(200000, 'x') << "\n";
-    }
+    { std::ofstream(dir / "long.jsonl") << "{\"frame\": 1, \"quit\": true}\n" << std::string(200000, 'x') << "\n"; }
     auto r = RunCitydrive({"--headless", "--data-dir", data, "--input", (dir / "long.jsonl").string()});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "citydrive: input file " + (dir / "long.jsonl").string() + ", line 2: longer than 65536 bytes\n");

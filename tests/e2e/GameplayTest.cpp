@@ -70,12 +70,16 @@ TEST(GameplayTest, AWinWhoseRewardCannotBeSavedEndsTheRunWithAFailure) {
     ASSERT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 
-    auto r = RunCitydrive({"--headless", "--start", "0:0", "--data-dir", dir.string(), "--seed", "7", "--input", kWalkInput});
+    auto r = RunCitydrive(
+        {"--headless", "--start", "0:0", "--data-dir", dir.string(), "--seed", "7", "--input", kWalkInput});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.out.find("[error] Level won, but the reward could not be saved; the balance stays 0"), std::string::npos)
+    EXPECT_NE(r.out.find("[error] Level won, but the reward could not be saved; the balance stays 0"),
+              std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("[info] Level won: mode 0, level 0, reward 1000 coins, balance 0"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("citydrive: 1 change to the player's data could not be saved during this run"), std::string::npos)
+    EXPECT_NE(r.out.find("[info] Level won: mode 0, level 0, reward 1000 coins, balance 0"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("citydrive: 1 change to the player's data could not be saved during this run"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(RunCitydrive({"prefs", "get", kCoinsKey, "--data-dir", dir.string()}).exitCode, 1) << "nothing stored";
 }

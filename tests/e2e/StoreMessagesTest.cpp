@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool PrivateMounts() {
-    static const bool ok = ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    static const bool ok =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     return ok;
 }
 
@@ -91,8 +92,8 @@ TEST(StoreMessagesTest, AMissingDataFolderIsAnErrorForEveryPrefsCommand) {
 
 TEST(StoreMessagesTest, AMissingContentFolderIsNamed) {
     const std::string missing = (e2e::MakeTempDir("content") / "nowhere").string();
-    auto r = RunCitydrive({"--headless", "--frames", "1", "--data-dir", e2e::MakeTempDir("cdata").string(),
-                           "--content-dir", missing});
+    auto r = RunCitydrive(
+        {"--headless", "--frames", "1", "--data-dir", e2e::MakeTempDir("cdata").string(), "--content-dir", missing});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("citydrive: content folder " + missing + " does not exist"), std::string::npos) << r.err;
 }

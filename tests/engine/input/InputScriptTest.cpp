@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/input/InputScript.h"
@@ -299,9 +299,7 @@ TEST(InputScriptParse, AFailedReadIsAnErrorNotAShortFile) {
 
 TEST(InputScriptFile, OnlyRegularFilesAndPipesAreRead) {
     const auto dir = ScratchFolder("kinds");
-    {
-        std::ofstream(dir / "ok.jsonl") << "{\"frame\": 3, \"quit\": true}\n";
-    }
+    { std::ofstream(dir / "ok.jsonl") << "{\"frame\": 3, \"quit\": true}\n"; }
     InputScript s;
     std::string error;
     ASSERT_TRUE(InputScript::ParseFile(dir / "ok.jsonl", s, error)) << error;

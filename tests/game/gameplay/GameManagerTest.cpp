@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "content/scenes/LoadingTips.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
 #include "engine/core/MethodRegistry.h"
@@ -10,7 +11,6 @@
 #include "game/core/EventBus.h"
 #include "game/core/Events.h"
 #include "game/gameplay/GameManager.h"
-#include "content/scenes/LoadingTips.h"
 #include "tests/game/gameplay/GameplayFixture.h"
 
 namespace {

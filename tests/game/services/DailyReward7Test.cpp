@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-
-#include <limits>
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "content/services/ServicesScreens.h"
 #include "engine/core/Engine.h"

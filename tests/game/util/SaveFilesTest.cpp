@@ -303,8 +303,8 @@ TEST_F(SaveFilesTest, NumbersThatDoNotFitTheirFieldAreRefusedNamingTheField) {
     const Tuning wide{0.5f, 1e300, 4000000000u, int64_t{1} << 50};
     ASSERT_TRUE(TovrinExtensions::SaveAsBinary(wide, "wide.sav"));
     EXPECT_EQ(TovrinExtensions::LoadFromBinary<Tuning>("wide.sav"), wide);
-    WriteRaw("ints.sav", TovrinExtensions::MakeSaveBytes(
-                             "Tuning", {{"gloss", 2}, {"weight", 3}, {"laps", 4}, {"distance", -5}}));
+    WriteRaw("ints.sav",
+             TovrinExtensions::MakeSaveBytes("Tuning", {{"gloss", 2}, {"weight", 3}, {"laps", 4}, {"distance", -5}}));
     EXPECT_EQ(TovrinExtensions::LoadFromBinary<Tuning>("ints.sav"), (Tuning{2, 3, 4, -5}));
 }
 

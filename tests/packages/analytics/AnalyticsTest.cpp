@@ -167,7 +167,9 @@ TEST_F(AnalyticsTest, AResetBeforeTheScheduledFinishLeavesTheNewStartUpAlone) {
 TEST_F(AnalyticsTest, ACutLastLineIsClosedSoTheNextEventStartsOnItsOwnLine) {
     fs::create_directories(dir);
     {
-        std::ofstream(file, std::ios::binary) << R"({"event": "Old", "params": {}})" << "\n" << R"({"event": "Cu)";
+        std::ofstream(file, std::ios::binary) << R"({"event": "Old", "params": {}})"
+                                              << "\n"
+                                              << R"({"event": "Cu)";
     }
     sdk().BeginInitialization(file);
     sdk().FinishInitialization();
