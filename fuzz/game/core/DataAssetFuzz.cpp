@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     engine::ClearDataAssetCacheForTests();
     engine::DataAsset* asset = engine::detail::LoadUntypedDataAsset("Fuzz/Asset");
-    // The same path answers with the same instance (or the same refusal) on the next load.
+    // The same path answers with the same instance (or the same refusal) on the next load, and
+    // whatever loaded can be asked for by its own type.
     if (engine::detail::LoadUntypedDataAsset("Fuzz/Asset") != asset) std::abort();
-    if (auto* setup = dynamic_cast<SetupSO*>(asset)) {
-        if (setup->name.size() > size) std::abort();
-    }
+    if (auto* setup = dynamic_cast<SetupSO*>(asset); setup && engine::LoadDataAsset<SetupSO>("Fuzz/Asset") != setup)
+        std::abort();
     return 0;
 }
