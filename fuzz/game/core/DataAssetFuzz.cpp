@@ -15,14 +15,20 @@
 #include "game/core/GameEventSO.h"
 
 namespace {
+std::filesystem::path g_folder;
 std::filesystem::path g_file;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     engine::Log::SetEnabled(false);
     const auto folder =
         std::filesystem::temp_directory_path() / ("citydrive-fuzz-content-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "Fuzz");
+    g_folder = folder;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_folder, ec);  // one scratch folder per run, gone with it
+    });
     engine::SetContentDir(folder);
     g_file = folder / "Fuzz" / "Asset.json";
     RegisterGameDataAssetTypes();
