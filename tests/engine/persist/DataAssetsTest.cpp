@@ -254,11 +254,14 @@ TEST_F(DataAssetsTest, LibraryErrorsAnywhereInTheFileRefuseTheAssetWithAWarning)
     });
     const Case cases[] = {
         {"huge number in a field", "TuningSO", R"({"type": "TuningSO", "fields": {"totalLevels": 1e999}})",
-         "Data asset \"Bad/Huge\" is not valid JSON (a number out of range ending at byte 52)"},
+         "Data asset \"Bad/Huge\" is not valid JSON (a number out of range in \"totalLevels\", ending at byte 52)"},
         {"huge negative float", "TuningSO", R"({"type": "TuningSO", "fields": {"specs": [1, -1e400]}})",
-         "Data asset \"Bad/Huge\" is not valid JSON (a number out of range ending at byte 51)"},
+         "Data asset \"Bad/Huge\" is not valid JSON (a number out of range in \"specs\", ending at byte 51)"},
+        {"huge number in an array after an object", "TuningSO",
+         R"({"type": "TuningSO", "fields": {"specs": [{"x": 1}, 1e999]}})",
+         "Data asset \"Bad/Huge\" is not valid JSON (a number out of range in \"specs\", ending at byte 57)"},
         {"huge number outside the fields", "TuningSO", R"({"type": "TuningSO", "extra": 1E+999})",
-         "Data asset \"Bad/Huge\" is not valid JSON (a number out of range ending at byte 36)"},
+         "Data asset \"Bad/Huge\" is not valid JSON (a number out of range in \"extra\", ending at byte 36)"},
         {"reader with a non-JSON error", "VectorAtSO", R"({"type": "VectorAtSO"})",
          "Data asset \"Bad/Huge\" not loaded: its fields were rejected ("},
     };
