@@ -9,6 +9,7 @@
 #include "content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/PrivateFiles.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Random.h"
 #include "engine/device/Device.h"
@@ -39,16 +40,15 @@ int RunGame(const Options& options, std::ostream& err) {
     // The input file is checked before anything starts, so a typo never costs a half-played run.
     engine::InputScript script;
     if (!options.inputFile.empty()) {
-        std::ifstream in(options.inputFile);
-        if (!in) {
-            err << "citydrive: cannot read input file " << options.inputFile.string() << "\n";
-            return 2;
-        }
         std::string error;
-        if (!engine::InputScript::Parse(in, script, error)) {
+        if (!engine::InputScript::ParseFile(options.inputFile, script, error)) {
             err << "citydrive: input file " << options.inputFile.string() << ", " << error << "\n";
             return 2;
         }
+    }
+    if (std::error_code ec; !options.contentDir.empty() && !std::filesystem::is_directory(options.contentDir, ec)) {
+        err << "citydrive: content folder " << options.contentDir.string() << " does not exist\n";
+        return 2;
     }
     std::unique_ptr<std::ofstream> recordStream;
     std::unique_ptr<engine::InputRecorder> recorder;
@@ -63,8 +63,7 @@ int RunGame(const Options& options, std::ostream& err) {
 
     std::filesystem::path dataDir = options.dataDir.empty() ? engine::DefaultDataDir() : options.dataDir;
     std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) {
+    if (!engine::CreatePrivateFolder(dataDir, ec)) {
         err << "citydrive: cannot create data folder " << dataDir.string() << ": " << ec.message() << "\n";
         return 1;
     }
@@ -116,9 +115,7 @@ int RunGame(const Options& options, std::ostream& err) {
         engine.StartWithScene(content::kBootstrapScene);
 
         const float step = static_cast<float>(options.frameStep);
-        int64_t frameLimit = -1;
-        if (options.frames) frameLimit = *options.frames;
-        if (options.seconds) frameLimit = static_cast<int64_t>(std::ceil(*options.seconds / options.frameStep - 1e-9));
+        const int64_t frameLimit = FrameLimit(options).value_or(-1);
         size_t next = 0;
         const auto& events = script.events;
         // One frame of the game: the input file's events due for it, then the tick; false when the
@@ -149,6 +146,12 @@ int RunGame(const Options& options, std::ostream& err) {
         engine::Log::Info("Stopped after " + std::to_string(engine.time().frameCount) + " frames");
         if (options.stateHash) engine::Log::Console("State hash: " + StateHash(engine));
         engine.Shutdown();
+    }
+    // A run that lost a change (a full disk, a read-only store) must not look like a clean one.
+    if (const int failed = store->FailedWriteCount(); failed > 0) {
+        err << "citydrive: " << failed << (failed == 1 ? " change" : " changes")
+            << " to the player's data could not be saved during this run (see the log)\n";
+        if (status == 0) status = 1;
     }
     engine::Prefs::Use(nullptr);
     engine::Clock::Use(nullptr);

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
+#include "content/gameplay/GameplayContent.h"
 #include "engine/core/Clock.h"
 
 namespace app {
@@ -21,7 +23,44 @@ bool ParseDouble(const std::string& s, double& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
 }
+// Exactly two digits (or four) at a fixed place: no sign, no spaces, no shorter fields.
+bool Digits(const std::string& s, size_t at, size_t count, int& out) {
+    out = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// YYYY-MM-DDTHH:MM:SS (or a space for the T), a date that exists, nothing after it.
+std::optional<int64_t> ParseClock(const std::string& v) {
+    int y, mo, d, h, mi, sec;
+    if (v.size() != 19 || !Digits(v, 0, 4, y) || v[4] != '-' || !Digits(v, 5, 2, mo) || v[7] != '-' ||
+        !Digits(v, 8, 2, d) || (v[10] != 'T' && v[10] != ' ') || !Digits(v, 11, 2, h) || v[13] != ':' ||
+        !Digits(v, 14, 2, mi) || v[16] != ':' || !Digits(v, 17, 2, sec))
+        return std::nullopt;
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || sec > 59)
+        return std::nullopt;
+    return engine::TicksFromDate(y, mo, d, h, mi, sec);
+}
+
+// Frame counts are int64 and the frame loop adds to them: well below the limit is enough for any
+// run (a billion years at 60 frames a second).
+constexpr double kMaxFrames = 1e18;
 }  // namespace
+
+std::optional<int64_t> FrameLimit(const Options& o) {
+    if (o.frames) return *o.frames;
+    if (o.seconds) return static_cast<int64_t>(std::ceil(*o.seconds / o.frameStep - 1e-9));
+    return std::nullopt;
+}
 
 std::string HelpText() {
     return R"(citydrive: an open-world driving game
@@ -56,7 +95,8 @@ Options:
   --help                show this text
 
 Without --frames or --seconds the game runs until it quits (an input file's quit event, or the
-application quitting). Exit status: 0 on a clean run, 2 on a bad command line or input file.
+application quitting). Exit status: 0 on a clean run, 1 when the game could not run or a change to
+the player's data could not be saved, 2 on a bad command line or input file.
 )";
 }
 
@@ -136,22 +176,26 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             int64_t m = 0, l = 0;
             size_t colon = std::string::npos;
             if (value(v)) colon = v.find(':');
-            if (colon == std::string::npos || !ParseInt64(v.substr(0, colon), m) || !ParseInt64(v.substr(colon + 1), l) ||
-                m < 0 || l < 0 || m > 1000 || l > 100000)
-                return fail("--start needs MODE:LEVEL, two whole numbers such as 0:0");
+            // Only what the game has: a mode or level that is not there would silently play another.
+            if (colon == std::string::npos || !ParseInt64(v.substr(0, colon), m) ||
+                !ParseInt64(v.substr(colon + 1), l) || m < 0 || l < 0 || m >= content::kGameplayModeCount ||
+                l >= content::kLevelsPerMode)
+                return fail("--start needs MODE:LEVEL with a mode from 0 to " +
+                            std::to_string(content::kGameplayModeCount - 1) + " and a level from 0 to " +
+                            std::to_string(content::kLevelsPerMode - 1));
             o.start = std::make_pair(static_cast<int>(m), static_cast<int>(l));
         } else if (a == "--clock") {
-            int y, mo, d, h, mi, sec;
-            char t = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &t, &h, &mi, &sec) != 7 ||
-                (t != 'T' && t != ' ') || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 60 || y < 1)
-                return fail("--clock needs a time as YYYY-MM-DDTHH:MM:SS");
-            o.clockTicks = engine::TicksFromDate(y, mo, d, h, mi, sec);
+            std::optional<int64_t> ticks;
+            if (value(v)) ticks = ParseClock(v);
+            if (!ticks) return fail("--clock needs a time as YYYY-MM-DDTHH:MM:SS");
+            o.clockTicks = *ticks;
         } else {
             return fail("unknown option: " + a);
         }
     }
     if (o.frames && o.seconds) return fail("--frames and --seconds cannot be used together");
+    if (o.seconds && !(*o.seconds / o.frameStep <= kMaxFrames))
+        return fail("--seconds and --frame-step give more frames than a run can count");
     if (!o.screenshotFile.empty() && o.headless) return fail("--screenshot needs the window; leave out --headless");
     if (!o.screenshotFile.empty() && !o.frames && !o.seconds)
         return fail("--screenshot needs --frames N or --seconds S (the frame to picture)");

@@ -40,6 +40,8 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
+// The frames the run is limited to (--frames, or --seconds at the frame step); nullopt: no limit.
+std::optional<int64_t> FrameLimit(const Options& options);
 std::string HelpText();
 
 }  // namespace app

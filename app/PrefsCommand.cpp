@@ -100,13 +100,21 @@ struct OpenedStore {
     std::filesystem::path file;
 };
 
-// Looking never creates anything: without a store file there is simply nothing stored yet.
+// The command never makes the data folder (the game does, on its first start): a folder that is
+// not there is a mistyped --data-dir far more often than a fresh install. Looking never creates
+// or changes anything: without a store file there is simply nothing stored yet.
 std::optional<OpenedStore> OpenStore(const std::filesystem::path& dataDir, bool forWriting, std::ostream& err) {
     OpenedStore s;
     s.file = dataDir / engine::kPrefsFileName;
     std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(dataDir, ec))) {
+        err << "no data folder at " << dataDir.string() << "\n";
+        return std::nullopt;
+    }
     if (!forWriting && !std::filesystem::exists(s.file, ec))
         s.store = engine::PreferenceStore::OpenInMemory();
+    else if (!forWriting && engine::IsReadOnlyFolder(dataDir))
+        s.store = engine::PreferenceStore::OpenForReading(s.file);  // the usual open would need to write
     else
         s.store = engine::PreferenceStore::Open(s.file);
     if (!s.store) {
@@ -116,10 +124,18 @@ std::optional<OpenedStore> OpenStore(const std::filesystem::path& dataDir, bool 
     return s;
 }
 
-using Value = std::variant<int, float, std::string>;
+using Value = PrefsValue;
+
+bool StoreValue(engine::PreferenceStore& store, const std::string& key, const Value& value) {
+    if (const int* i = std::get_if<int>(&value)) return store.SetInt(key, *i);
+    if (const float* f = std::get_if<float>(&value)) return store.SetFloat(key, *f);
+    return store.SetString(key, std::get<std::string>(value));
+}
+
+}  // namespace
 
 // Parsed before the store is opened, so a typo never creates or touches a file.
-std::optional<Value> ParseValue(const std::string& type, const std::string& text, std::string& problem) {
+std::optional<PrefsValue> ParsePrefsValue(const std::string& type, const std::string& text, std::string& problem) {
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     if (type == "int") {
@@ -149,14 +165,6 @@ std::optional<Value> ParseValue(const std::string& type, const std::string& text
     }
     return std::nullopt;
 }
-
-bool StoreValue(engine::PreferenceStore& store, const std::string& key, const Value& value) {
-    if (const int* i = std::get_if<int>(&value)) return store.SetInt(key, *i);
-    if (const float* f = std::get_if<float>(&value)) return store.SetFloat(key, *f);
-    return store.SetString(key, std::get<std::string>(value));
-}
-
-}  // namespace
 
 int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     LogToStream logToErr(err);
@@ -203,7 +211,7 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     std::optional<Value> value;
     if (command == "set") {
         std::string problem;
-        value = ParseValue(words[2], words[3], problem);
+        value = ParsePrefsValue(words[2], words[3], problem);
         if (!value) return Usage(err, problem);
     }
 

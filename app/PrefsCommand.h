@@ -14,7 +14,15 @@
 // wrong argument count, a value that does not parse as its type). Messages go to err, and so do the
 // store's own log lines while the command runs, so that out carries only the answer.
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The VALUE of `prefs set KEY TYPE VALUE` as the stored type: an int in int range, a finite float,
+// or the string as it is. nullopt with `problem` set for an unknown type or a text that does not
+// parse whole; nothing is opened or written before this has accepted the value.
+using PrefsValue = std::variant<int, float, std::string>;
+std::optional<PrefsValue> ParsePrefsValue(const std::string& type, const std::string& text, std::string& problem);

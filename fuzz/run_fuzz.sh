@@ -6,6 +6,7 @@
 #   FUZZ_BUILD_DIR  build folder (default: <repo>/build-fuzz)
 #   FUZZ_RUNS       inputs per target (default: 20000)
 #   FUZZ_JOBS       parallel compile jobs (default: 2)
+#   TMPDIR          scratch files of the targets and the runs (default: /dev/shm where it exists)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -14,7 +15,8 @@ build="${FUZZ_BUILD_DIR:-$repo/build-fuzz}"
 runs="${FUZZ_RUNS:-20000}"
 jobs="${FUZZ_JOBS:-2}"
 
-targets=(fuzz_stored_array:stored_array fuzz_save_file:save_file)
+targets=(fuzz_stored_array:stored_array fuzz_save_file:save_file fuzz_input_file:input_file fuzz_data_asset:data_asset
+         fuzz_prefs_value:prefs_value)
 
 # clang 14 cannot emit coroutine code with both coverage counters and -fsanitize=function
 # ("Cannot represent a difference across sections"): that one check is left out.
@@ -28,6 +30,9 @@ cmake -S "$repo" -B "$build" -G Ninja \
 names=()
 for t in "${targets[@]}"; do names+=("${t%%:*}"); done
 ninja -C "$build" -j"$jobs" "${names[@]}"
+
+# Several targets write every input to a file: in memory that costs little, on disk it dominates.
+if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 
 status=0
 for t in "${targets[@]}"; do

@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "content/scenes/LoadingTips.h"
 #include "content/scenes/Scenes.h"
 #include "content/ui/UiBuilder.h"
 #include "game/flow/Loading.h"
@@ -40,13 +41,7 @@ void BuildSplashScene() {
     loading->progressText = percent;
     loading->tipsText = tip;
     loading->loadingText = status;
-    loading->tips = {"Walk up to a parked car and press Enter to drive it.",
-                     "Coins from every level buy new cars in the garage.",
-                     "A timer level fails when you run out of time: watch the clock.",
-                     "Park inside the glowing spot and stop to finish a parking level.",
-                     "Pedestrians step aside, but they cannot outrun a car.",
-                     "The phone calls a car, a bike or the helicopter to where you stand.",
-                     "Traffic cars can be taken over: the driver will not be happy."};
+    loading->tips = LoadingTips();
     loading->sceneIndex = kMenuScene;
     loader->SetActive(true);
 }

@@ -1,8 +1,15 @@
 #include "engine/input/InputScript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -13,8 +20,64 @@ using json = nlohmann::json;
 
 constexpr std::string_view kKinds[] = {"key", "axis", "quit", "click", "pointer", "touch", "tilt", "text"};
 
+// Values from the file are quoted in errors; a long one is cut, so a message stays one line.
 std::string Quoted(std::string_view s) {
+    constexpr size_t kShown = 64;
+    if (s.size() > kShown) return "\"" + std::string(s.substr(0, kShown)) + "...\"";
     return "\"" + std::string(s) + "\"";
+}
+
+// Reads a descriptor the file was opened (and checked) as; a failed read reaches the stream as
+// its bad bit.
+class FileBuffer final : public std::streambuf {
+public:
+    explicit FileBuffer(int fd) : fd_(fd) {}
+    ~FileBuffer() override { ::close(fd_); }
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+
+protected:
+    int_type underflow() override {
+        ssize_t n;
+        do {
+            n = ::read(fd_, data_, sizeof data_);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) throw std::ios_base::failure(std::strerror(errno));
+        if (n == 0) return traits_type::eof();
+        setg(data_, data_, data_ + n);
+        return traits_type::to_int_type(data_[0]);
+    }
+
+private:
+    int fd_;
+    char data_[16 * 1024];
+};
+
+enum class LineRead { Line, End, TooLong };
+
+// std::getline without a limit: up to kMaxLineBytes and the newline; the rest of a longer line is
+// never stored.
+LineRead ReadLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    if (!buffer) return LineRead::End;
+    bool any = false;
+    try {
+        for (;;) {
+            const int c = buffer->sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                in.setstate(std::ios::eofbit);
+                return any ? LineRead::Line : LineRead::End;
+            }
+            any = true;
+            if (c == '\n') return LineRead::Line;
+            if (line.size() >= InputScript::kMaxLineBytes) return LineRead::TooLong;
+            line.push_back(static_cast<char>(c));
+        }
+    } catch (...) {
+        in.setstate(std::ios::badbit);  // as the stream itself would report a failed read
+        return LineRead::End;
+    }
 }
 
 bool ReadNumber(const json& j, std::string_view name, float& out, std::string& why) {
@@ -209,15 +272,34 @@ bool InputScript::Parse(std::istream& in, InputScript& out, std::string& error) 
     std::string line;
     int lineNo = 0;
     int64_t lastFrame = 0;
-    while (std::getline(in, line)) {
+    for (;;) {
+        const LineRead read = ReadLine(in, line);
+        if (read == LineRead::End) {
+            if (in.bad()) {
+                error = "line " + std::to_string(lineNo + 1) + ": the file could not be read";
+                return false;
+            }
+            break;
+        }
         ++lineNo;
+        if (read == LineRead::TooLong) {
+            error = "line " + std::to_string(lineNo) + ": longer than " + std::to_string(kMaxLineBytes) + " bytes";
+            return false;
+        }
         std::string_view view(line);
         if (!view.empty() && view.back() == '\r') view.remove_suffix(1);
         while (!view.empty() && (view.front() == ' ' || view.front() == '\t')) view.remove_prefix(1);
         if (view.empty() || view.front() == '#') continue;
         InputEvent ev;
         std::string why;
-        if (!ParseLine(view, ev, why)) {
+        bool parsed = false;
+        try {
+            parsed = ParseLine(view, ev, why);
+        } catch (const std::exception& e) {
+            // The reader asks before every conversion; a library error is still a bad line, never the end of the run.
+            why = std::string("bad JSON (") + e.what() + ")";
+        }
+        if (!parsed) {
             error = "line " + std::to_string(lineNo) + ": " + why;
             return false;
         }
@@ -232,6 +314,28 @@ bool InputScript::Parse(std::istream& in, InputScript& out, std::string& error) 
     out = std::move(result);
     error.clear();
     return true;
+}
+
+bool InputScript::ParseFile(const std::filesystem::path& file, InputScript& out, std::string& error) {
+    // Opened first and checked on the open descriptor, so what is checked is what is read; a pipe
+    // with no writer yet blocks here, as reading it would.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    FileBuffer buffer(fd);  // closes it
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        error = "not a regular file or a pipe";
+        return false;
+    }
+    std::istream in(&buffer);
+    return Parse(in, out, error);
 }
 
 std::string InputScript::ToLine(const InputEvent& e) {

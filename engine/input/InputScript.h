@@ -14,6 +14,7 @@
 // misspelt field never silently changes a run.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -25,9 +26,15 @@ namespace engine {
 
 struct InputScript {
     std::vector<InputEvent> events;
+    // No event needs more; a longer line is an error, so an endless one is never held in memory.
+    static constexpr size_t kMaxLineBytes = 64 * 1024;
     // On failure `out` is left untouched and error reads "line N: <what is wrong>" for the first
-    // bad line (N counts every line of the file, blank and comment lines too).
+    // bad line (N counts every line of the file, blank and comment lines too). A read that fails
+    // part-way is an error too, never a shorter file.
     static bool Parse(std::istream& in, InputScript& out, std::string& error);
+    // Parse on a file, which must be a regular file or a pipe: a folder or a device (/dev/zero)
+    // is refused before anything is read. On failure `error` says why, without the file name.
+    static bool ParseFile(const std::filesystem::path& file, InputScript& out, std::string& error);
     // One event as an input-file line (no newline).
     static std::string ToLine(const InputEvent& event);
 };

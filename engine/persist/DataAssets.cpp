@@ -62,6 +62,47 @@ std::string TypeNameOf(std::type_index type) {
     return it == State().typeNames.end() ? std::string("an unregistered type") : it->second;
 }
 
+// Where the parser stopped on a number it could not hold, and under which key: the out-of-range
+// error carries neither, so a second pass with a SAX reader that follows the keys finds them.
+struct NumberOutOfRange {
+    size_t byte = 0;
+    std::string key;
+};
+NumberOutOfRange LocateOutOfRange(const std::string& text) {
+    struct Locator : nlohmann::json_sax<json> {
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t&) override { return true; }
+        bool string(string_t&) override { return true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override {
+            keys.emplace_back();
+            return true;
+        }
+        bool key(string_t& k) override {
+            keys.back() = k;
+            return true;
+        }
+        bool end_object() override {
+            keys.pop_back();
+            return true;
+        }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+            found.byte = position;
+            if (!keys.empty()) found.key = keys.back();  // the member holding it (an array's too)
+            return false;
+        }
+        std::vector<std::string> keys;  // the member being read at each open object
+        NumberOutOfRange found;
+    } locator;
+    json::sax_parse(text, &locator, json::input_format_t::json, true, /*ignore_comments=*/true);
+    return locator.found;
+}
+
 // Loads, parses and builds the record of one path; returns nullptr after logging why.
 std::unique_ptr<DataAsset> Build(std::string_view path) {
     const std::filesystem::path file = State().contentDir / (std::string(path) + ".json");
@@ -82,6 +123,13 @@ std::unique_ptr<DataAsset> Build(std::string_view path) {
         doc = json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
     } catch (const json::parse_error& e) {
         return fail("is not valid JSON (error at byte " + std::to_string(e.byte) + ")");
+    } catch (const json::out_of_range&) {
+        // 1e999: the library refuses a number no double can hold; say where it is.
+        const NumberOutOfRange at = LocateOutOfRange(text.str());
+        return fail("is not valid JSON (a number out of range" + (at.key.empty() ? "" : " in " + Quoted(at.key)) +
+                    ", ending at byte " + std::to_string(at.byte) + ")");
+    } catch (const std::exception& e) {
+        return fail(std::string("is not valid JSON (") + e.what() + ")");
     }
     if (!doc.is_object()) return fail("not loaded: the file should hold a JSON object");
 
@@ -110,9 +158,13 @@ std::unique_ptr<DataAsset> Build(std::string_view path) {
     std::unique_ptr<DataAsset> record;
     try {
         record = type->second.factory(*fields);
-    } catch (const json::exception& e) {
-        // A hand-written reader that used json accessors directly; treat it like a refused field.
+    } catch (const std::exception& e) {
+        // A hand-written reader that used json accessors (or anything else that throws) directly;
+        // treat it like a refused field.
         if (fieldError.empty()) fieldError = std::string("its fields were rejected (") + e.what() + ")";
+        record = nullptr;
+    } catch (...) {
+        if (fieldError.empty()) fieldError = "its fields were rejected (an unknown error)";
         record = nullptr;
     }
     g_fieldError = outerFieldError;

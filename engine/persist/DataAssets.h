@@ -23,10 +23,46 @@
 
 namespace engine {
 
+template <class T>
+class AssetRef;
+
 class DataAsset {
 public:
+    DataAsset() = default;
+    // A copy is another asset with a life of its own: handles to the original never follow it.
+    DataAsset(const DataAsset& other) : name(other.name) {}
+    DataAsset& operator=(const DataAsset& other) {
+        name = other.name;
+        return *this;
+    }
     virtual ~DataAsset() = default;
     std::string name;  // the file stem unless the file gives "name"
+
+private:
+    template <class T>
+    friend class AssetRef;
+    // Handles watch this token, so they read empty the moment the asset is destroyed.
+    std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');
+};
+
+// What components hold instead of a plain pointer to a data asset: it reads as nullptr once the
+// asset is gone, so a listener torn down after its asset never touches freed memory.
+template <class T>
+class AssetRef {
+public:
+    AssetRef() = default;
+    // Not explicit: content wires fields as `listener->_event = LoadDataAsset<GameEventSO>(...)`.
+    AssetRef(T* asset) : asset_(asset), alive_(asset ? WeakToken(asset) : std::weak_ptr<const char>()) {}
+
+    T* get() const { return alive_.expired() ? nullptr : asset_; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    static std::weak_ptr<const char> WeakToken(const DataAsset* asset) { return asset->alive_; }
+    T* asset_ = nullptr;
+    std::weak_ptr<const char> alive_;
 };
 
 // Where content lives; defaults to the CITYDRIVE_CONTENT_DIR the build was configured with. Set it

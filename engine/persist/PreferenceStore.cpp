@@ -1,16 +1,21 @@
 #include "engine/persist/PreferenceStore.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/PrivateFiles.h"
 
 namespace engine {
 namespace {
@@ -94,6 +99,33 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
     return std::nullopt;
 }
 
+// SQLite's words, with what the system said where that is plainer: a disk with no space left
+// fails as "disk I/O error" when even the journal cannot grow, which tells a player nothing.
+// A store in a read-only folder fails with whatever step first needed to write (opening, the
+// journal, a set); the folder is named as the cause.
+std::string Describe(sqlite3* db, int rc, const std::filesystem::path& file) {
+    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    if ((system == ENOSPC || system == EDQUOT) && (rc & 0xff) != SQLITE_FULL) return "the disk is full (" + text + ")";
+    if (system == EROFS || (rc & 0xff) == SQLITE_READONLY || (!file.empty() && IsReadOnlyFolder(file.parent_path())))
+        return "the folder is read-only (" + text + ")";
+    return text;
+}
+
+std::string UriPath(const std::filesystem::path& file) {
+    std::string out = "file:";
+    for (char c : std::filesystem::absolute(file).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 int Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
@@ -125,13 +157,39 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::pa
     std::error_code ec;
     std::filesystem::path folder = file.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-        std::filesystem::create_directories(folder, ec);
-        if (ec) {
+        if (!CreatePrivateFolder(folder, ec)) {
             Log::Error("Could not create the folder of preference store " + QuotedPath(file) + ": " + ec.message());
             return nullptr;
         }
     }
+    // A store cut to nothing (a full disk, a crash of the file system) holds no progress; it is
+    // replaced by a fresh one, and the player's support should learn that it happened.
+    if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec &&
+        !PathTaken(WithSuffix(file, "-wal")))
+        Log::Warning("Preference store " + QuotedPath(file) + " was an empty file; replaced it with a fresh store");
+    // A new store is made 0600 here, before SQLite creates it with its own default; its journal
+    // files take the store's mode.
+    if (!PathTaken(file)) {
+        const int fd = OpenPrivateFile(file, O_RDWR | O_CREAT | O_EXCL);
+        if (fd >= 0) ::close(fd);
+    }
     return OpenFile(file, true);
+}
+
+std::unique_ptr<PreferenceStore> PreferenceStore::OpenForReading(const std::filesystem::path& file) {
+    std::unique_ptr<PreferenceStore> store(new PreferenceStore());
+    store->file_ = file;
+    store->readOnly_ = true;
+    // In a folder nothing can write to, SQLite cannot make the shared-memory file a reader of a
+    // WAL store needs; nobody can be changing the store there either, so it is read as it lies.
+    store->immutable_ = IsReadOnlyFolder(file.parent_path());
+    std::string reason;
+    const OpenResult result =
+        store->Connect(store->immutable_ ? UriPath(file) + "?immutable=1" : file.string(), reason);
+    if (result == OpenResult::Ok) return store;
+    if (result == OpenResult::Damaged)
+        Log::Error("Preference store " + QuotedPath(file) + " is damaged (" + reason + "); it was left as it is");
+    return nullptr;
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::OpenInMemory() {
@@ -176,7 +234,7 @@ PreferenceStore::OpenResult PreferenceStore::Connect(const std::string& target, 
     // the file alone, since renaming a healthy store aside would hide the player's progress.
     auto failed = [&](int rc) {
         const int primary = rc & 0xff;
-        const char* detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        const std::string detail = Describe(db_, rc, file_);
         if (primary == SQLITE_NOTADB)
             damageReason = "not a database";
         else if (primary == SQLITE_CORRUPT)
@@ -191,10 +249,57 @@ PreferenceStore::OpenResult PreferenceStore::Connect(const std::string& target, 
         return OpenResult::Failed;
     };
 
-    int rc = sqlite3_open_v2(target.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Every row into memory; rows of the wrong shape are skipped with a warning.
+    auto loadValues = [&]() -> OpenResult {
+        Statement select;
+        int rc = sqlite3_prepare_v2(db_, kSelectAll, -1, &select.stmt, nullptr);
+        if (rc != SQLITE_OK) return failed(rc);
+        values_.clear();
+        while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
+            const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 0));
+            std::string key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(select.stmt, 0)));
+            const auto* typeText = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 1));
+            std::string_view type = typeText ? typeText : "";
+            const int column = sqlite3_column_type(select.stmt, 2);
+            const sqlite3_int64 number = column == SQLITE_INTEGER ? sqlite3_column_int64(select.stmt, 2) : 0;
+            if (type == "int" && column == SQLITE_INTEGER && number >= INT_MIN && number <= INT_MAX) {
+                values_[key] = static_cast<int>(number);
+            } else if (type == "float" && column == SQLITE_INTEGER && number >= 0 && number <= UINT32_MAX) {
+                values_[key] = std::bit_cast<float>(static_cast<std::uint32_t>(number));
+            } else if (type == "string" && column == SQLITE_TEXT) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 2));
+                values_[key] = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(select.stmt, 2)));
+            } else {
+                // One odd row is no reason to throw away the player's whole progress.
+                const bool knownType = type == "int" || type == "float" || type == "string";
+                Log::Warning(
+                    "Preference store " + Quoted(name) + ": ignored the stored value of " + Quoted(key) +
+                    (knownType ? " (not a valid " + std::string(type) + ")" : " (unknown type " + Quoted(type) + ")"));
+            }
+        }
+        if (rc != SQLITE_DONE) return failed(rc);
+        return OpenResult::Ok;
+    };
+
+    const int flags = readOnly_ ? SQLITE_OPEN_READONLY | (immutable_ ? SQLITE_OPEN_URI : 0)
+                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(target.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) return failed(rc);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+    if (readOnly_) {
+        // A reader changes nothing: no journal switch, no table made, a damaged file only reported.
+        {
+            Statement table;
+            rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", -1,
+                                    &table.stmt, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_step(table.stmt);
+            if (rc == SQLITE_DONE) return OpenResult::Ok;  // an empty file: nothing stored yet
+            if (rc != SQLITE_ROW) return failed(rc);
+        }
+        return loadValues();
+    }
 
     if (!inMemory) {
         // WAL with synchronous=FULL: a set is durable once its WAL frame is synced, one fsync per
@@ -231,34 +336,7 @@ PreferenceStore::OpenResult PreferenceStore::Connect(const std::string& target, 
         if (rc != SQLITE_OK) return failed(rc);
     }
 
-    Statement select;
-    rc = sqlite3_prepare_v2(db_, kSelectAll, -1, &select.stmt, nullptr);
-    if (rc != SQLITE_OK) return failed(rc);
-    values_.clear();
-    while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
-        const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 0));
-        std::string key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(select.stmt, 0)));
-        const auto* typeText = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 1));
-        std::string_view type = typeText ? typeText : "";
-        const int column = sqlite3_column_type(select.stmt, 2);
-        const sqlite3_int64 number = column == SQLITE_INTEGER ? sqlite3_column_int64(select.stmt, 2) : 0;
-        if (type == "int" && column == SQLITE_INTEGER && number >= INT_MIN && number <= INT_MAX) {
-            values_[key] = static_cast<int>(number);
-        } else if (type == "float" && column == SQLITE_INTEGER && number >= 0 && number <= UINT32_MAX) {
-            values_[key] = std::bit_cast<float>(static_cast<std::uint32_t>(number));
-        } else if (type == "string" && column == SQLITE_TEXT) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 2));
-            values_[key] = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(select.stmt, 2)));
-        } else {
-            // One odd row is no reason to throw away the player's whole progress.
-            const bool knownType = type == "int" || type == "float" || type == "string";
-            Log::Warning(
-                "Preference store " + Quoted(name) + ": ignored the stored value of " + Quoted(key) +
-                (knownType ? " (not a valid " + std::string(type) + ")" : " (unknown type " + Quoted(type) + ")"));
-        }
-    }
-    if (rc != SQLITE_DONE) return failed(rc);
-    return OpenResult::Ok;
+    return loadValues();
 }
 
 void PreferenceStore::Disconnect() {
@@ -378,6 +456,7 @@ bool PreferenceStore::Apply(Op op) {
         // Disk first: memory changes only once the value is safely in the file.
         std::string error;
         if (!WriteOps(&op, 1, false, error)) {
+            ++failedWrites_;
             if (op.kind == Op::Put)
                 Log::Error("Could not save preference " + Quoted(op.key) + ": " + error);
             else if (op.kind == Op::Erase)
@@ -432,15 +511,19 @@ bool PreferenceStore::WriteOp(const Op& op) {
 }
 
 bool PreferenceStore::WriteOps(const Op* ops, size_t count, bool asTransaction, std::string& error) {
+    if (readOnly_) {
+        error = "the store was opened for reading only";
+        return false;
+    }
     if (asTransaction && Exec(db_, "BEGIN IMMEDIATE") != SQLITE_OK) {
-        error = sqlite3_errmsg(db_);
+        error = Describe(db_, sqlite3_extended_errcode(db_), file_);
         return false;
     }
     bool ok = true;
     for (size_t i = 0; i < count && ok; ++i) ok = WriteOp(ops[i]);
     if (ok && asTransaction) ok = Exec(db_, "COMMIT") == SQLITE_OK;
     if (!ok) {
-        error = sqlite3_errmsg(db_);
+        error = Describe(db_, sqlite3_extended_errcode(db_), file_);
         for (sqlite3_stmt* stmt : {upsert_, erase_, eraseAll_}) sqlite3_reset(stmt);
         // A failed COMMIT (busy, I/O) leaves the transaction open; nothing of it may reach the file later.
         if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
@@ -471,6 +554,7 @@ bool PreferenceStore::CommitBatch() {
         std::string error;
         ok = WriteOps(ops.data(), ops.size(), true, error);
         if (!ok) {
+            ++failedWrites_;
             Log::Error("Could not save a batch of " + std::to_string(ops.size()) + " preference changes: " + error +
                        "; they were undone");
             values_ = std::move(batchSnapshot_);
@@ -545,6 +629,13 @@ bool DeleteAll() {
 // ---------------------------------------------------------------------------------------------------
 // Data folder
 
+bool IsReadOnlyFolder(const std::filesystem::path& folder) {
+    struct statvfs fs {};
+    const std::string name = folder.empty() ? std::string(".") : folder.string();
+    if (::statvfs(name.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) return true;
+    return ::access(name.c_str(), W_OK) != 0 && errno == EACCES;
+}
+
 namespace {
 std::filesystem::path AbsoluteFromEnv(const char* name) {
     const char* value = std::getenv(name);
@@ -578,8 +669,8 @@ std::filesystem::path DefaultDataDir(bool createIfMissing) {
     }
     if (createIfMissing) {
         std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        if (ec) Log::Error("Could not create the data folder " + QuotedPath(dir) + ": " + ec.message());
+        if (!CreatePrivateFolder(dir, ec))
+            Log::Error("Could not create the data folder " + QuotedPath(dir) + ": " + ec.message());
     }
     return dir;
 }

@@ -48,6 +48,10 @@ public:
     // I/O error) is not damaged and is left alone: that case, like a failed rename, is logged and
     // returns nullptr.
     static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file);
+    // For looking only (the prefs command's list and get): never creates, moves or changes
+    // anything; a damaged file is reported and left alone. Works in a read-only folder too. Every
+    // write to such a store fails.
+    static std::unique_ptr<PreferenceStore> OpenForReading(const std::filesystem::path& file);
     // Same behaviour, nothing written to disk: tests and runs that must not touch the player's data.
     static std::unique_ptr<PreferenceStore> OpenInMemory();
 
@@ -83,6 +87,10 @@ public:
 
     const std::filesystem::path& File() const { return file_; }  // empty for an in-memory store
 
+    // Sets, deletes and batches that could not be written since the store was opened: a run that
+    // lost a change must not end as if everything was saved.
+    int FailedWriteCount() const { return failedWrites_; }
+
     // Caps the database at this many pages, which makes SQLite report a full disk once a write needs
     // more: the way tests reach the failure path (running as root, file permissions do not stop us).
     bool SetPageLimitForTests(int maxPages);
@@ -116,6 +124,9 @@ private:
     std::map<std::string, Value, std::less<>> values_;
 
     int batchDepth_ = 0;
+    int failedWrites_ = 0;
+    bool readOnly_ = false;   // OpenForReading
+    bool immutable_ = false;  // read as it lies on a read-only folder
     std::map<std::string, Value, std::less<>> batchSnapshot_;
     std::vector<Op> batchOps_;
 };
@@ -160,5 +171,7 @@ bool DeleteAll();
 // With createIfMissing the folder is created (failure logged as an error).
 std::filesystem::path DefaultDataDir(bool createIfMissing = false);
 constexpr const char* kPrefsFileName = "prefs.sqlite";
+// True for a folder on a read-only file system or one this process may not write to.
+bool IsReadOnlyFolder(const std::filesystem::path& folder);
 
 }  // namespace engine

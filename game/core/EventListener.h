@@ -13,7 +13,7 @@ template <class T = Empty>
 class EventListener : public engine::Component {
 public:
     // Editor data.
-    EventChannel<T>* eventChannel = nullptr;  // data assets live for the whole process
+    engine::AssetRef<EventChannel<T>> eventChannel;  // reads empty if the asset goes first
     engine::Hook<T> onRaised;
 
     void Raise(T value) { onRaised.Invoke(value); }

@@ -9,7 +9,7 @@ namespace Tovrin::Events {
 class GameEventListener : public engine::Component {
 public:
     // Editor data.
-    GameEventSO* _event = nullptr;  // data assets live for the whole process
+    engine::AssetRef<GameEventSO> _event;  // reads empty if the asset goes first
     engine::Hook<> _response;
 
     void OnEventRaised() { _response.Invoke(); }

@@ -12,7 +12,9 @@ namespace detail {
 // scenes, else (when asked) a new object named after the class.
 template <class T>
 T* FindOrCreate(engine::Ref<T>& instance, bool quitting, bool create) {
-    if (quitting) return nullptr;
+    // The engine's own flag counts too: a type with no live instance never heard the quit, and a
+    // manager made during teardown would outlive the scene that is going away.
+    if (quitting || engine::Application::isQuitting()) return nullptr;
     if (!instance) instance = engine::FindObjectOfType<T>();
     if (!instance && create) {
         // Made on demand it has none of the references content would have wired.

@@ -37,8 +37,9 @@ void SoundManager::OnCreate() {
         masterVolumePref = Prefs::GetFloat(s.masterVolumePref);
         bgVolumePref = Prefs::GetFloat(s.bGVolumePref);
         sfxVolumePref = Prefs::GetFloat(s.sFXVolumePref);
-        musicMutePref = Prefs::GetInt(s.musicMutePref);
-        sfxMutePref = Prefs::GetInt(s.sFXMutePref);
+        // The switches say "audible" with 1; one never stored means nobody muted anything.
+        musicMutePref = Prefs::GetInt(s.musicMutePref, 1);
+        sfxMutePref = Prefs::GetInt(s.sFXMutePref, 1);
         muteAudioPref = Prefs::GetInt(s.muteAudioPref);
         musicMute = musicMutePref;
         sfxMute = sfxMutePref;
@@ -57,6 +58,9 @@ void SoundManager::OnCreate() {
         if (setupScriptable) {
             Prefs::SetFloat(setupScriptable->bGVolumePref, 1.0f);
             Prefs::SetFloat(setupScriptable->sFXVolumePref, 1.0f);
+            Prefs::SetInt(setupScriptable->musicMutePref, 1);
+            Prefs::SetInt(setupScriptable->sFXMutePref, 1);
+            musicMutePref = sfxMutePref = 1;
         }
         Prefs::SetInt(PrefKeys::kSoundManagerInit, 1);
         bgVolumePref = sfxVolumePref = 1.0f;

@@ -13,6 +13,7 @@
 #include "engine/tween/UiTweens.h"
 #include "game/core/EventBus.h"
 #include "game/core/Events.h"
+#include "game/core/StoredCounters.h"
 #include "game/flow/AssetLoader.h"
 #include "game/flow/SoundManager.h"
 #include "game/gameplay/LevelInfo.h"
@@ -88,8 +89,8 @@ void GameManager::OnCreate() {
     sfxVolume = engine::Prefs::GetFloat(keys.sFXVolumePref, 1.0f);
     musicVolume = engine::Prefs::GetFloat(keys.bGVolumePref, 1.0f);
     muteSound = engine::Prefs::GetInt(keys.muteAudioPref);
-    musicMuteSound = engine::Prefs::GetInt(keys.musicMutePref);
-    sfxMuteSound = engine::Prefs::GetInt(keys.sFXMutePref);
+    musicMuteSound = engine::Prefs::GetInt(keys.musicMutePref, 1);  // 1 = audible, also when never stored
+    sfxMuteSound = engine::Prefs::GetInt(keys.sFXMutePref, 1);
 
     if (modeLevelSetup.empty()) {
         Log::Error("GameManager: no mode is set up (modeLevelSetup is empty); the level is not set up");
@@ -482,12 +483,16 @@ void GameManager::LevelWin() {
             const SetupSO& keys = *setupScriptable;
             engine::PrefsBatch batch;  // coins and the total reach the store together
             engine::Prefs::SetInt(keys.levelCoinsPref, levelCoins);
-            const int storedLevelCoins = engine::Prefs::GetInt(keys.levelCoinsPref);
-            reward = storedLevelCoins + levelWinReward;
+            const int storedLevelCoins = StoredCounters::Read(keys.levelCoinsPref);
+            reward = StoredCounters::AddClamped(storedLevelCoins, levelWinReward);
             engine::Prefs::SetInt(keys.totalCoinsPref,
-                                  engine::Prefs::GetInt(keys.totalCoinsPref) + storedLevelCoins + levelWinReward);
-            totalReward = engine::Prefs::GetInt(keys.totalCoinsPref);
-            batch.Commit();
+                                  StoredCounters::AddClamped(StoredCounters::Read(keys.totalCoinsPref), reward));
+            const bool saved = batch.Commit();
+            // After the commit: a failed batch is undone, and the player is shown what is really kept.
+            totalReward = StoredCounters::Read(keys.totalCoinsPref);
+            if (!saved)
+                Log::Error("Level won, but the reward could not be saved; the balance stays " +
+                           std::to_string(totalReward));
         }
         if (carMainCamera && carMainCamera->transform()->childCount() > 0)
             carMainCamera->transform()->GetChild(0)->gameObject()->SetActive(true);
@@ -496,9 +501,9 @@ void GameManager::LevelWin() {
 
     if (currentLevelSelectSO) {
         const std::string& unlockKey = currentLevelSelectSO->prefName;
-        const int unlocked = engine::Prefs::GetInt(unlockKey);
+        const int unlocked = StoredCounters::Read(unlockKey);
         if (levelNumber < currentLevelSelectSO->totalLevels && unlocked <= levelNumber)
-            engine::Prefs::SetInt(unlockKey, unlocked + 1);
+            engine::Prefs::SetInt(unlockKey, StoredCounters::AddClamped(unlocked, 1));
     }
 
     // One outcome per run: a win that comes after a fail, or a second win, only pays.

@@ -11,6 +11,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/GameDataAssets.h"
+#include "game/core/StoredCounters.h"
 #include "game/services/AdsWrapper.h"
 
 namespace Tovrin::Advertisement {
@@ -192,7 +193,7 @@ void DailyReward7::OnGetRewardButton(int day) {
     // Coins, claim time and claim state reach the store together: a kill in between can neither
     // lose the coins nor leave the claim open for a second time.
     engine::PrefsBatch batch;
-    engine::Prefs::SetInt(coinPref, engine::Prefs::GetInt(coinPref) + reward);
+    engine::Prefs::SetInt(coinPref, StoredCounters::AddClamped(StoredCounters::Read(coinPref), reward));
     engine::Prefs::SetString(PrefKeys::kLastRewarded, std::to_string(claimedAt));
     engine::Prefs::SetInt(ClaimKey(day), 1);
     engine::Prefs::SetInt(PrefKeys::kDay, nextDay);

@@ -609,7 +609,14 @@ public:
     template <class T>
     static T GetJsonFromPrefs(std::string_view key) {
         try {
-            return nlohmann::json::parse(GetStoredText(key)).get<T>();
+            T value{};
+            std::string misfit;
+            if (!FromJsonChecked(nlohmann::json::parse(GetStoredText(key)), value, misfit)) {
+                engine::Log::Error("GetJsonFromPrefs: " + std::string(key) + " holds no readable " +
+                                   engine::ShortTypeName<T>() + ": " + misfit);
+                return T{};
+            }
+            return value;
         } catch (const std::exception& e) {
             engine::Log::Error("GetJsonFromPrefs: " + std::string(key) + " holds no readable " +
                                engine::ShortTypeName<T>() + ": " + e.what());
@@ -658,11 +665,30 @@ public:
         nlohmann::json payload;
         if (!ReadSaveFile(filePath, SaveTypeName<T>(), payload)) return T{};
         try {
-            return payload.get<T>();
+            T value{};
+            std::string misfit;
+            if (!FromJsonChecked(payload, value, misfit)) {
+                engine::Log::Error("Error loading data from " + std::string(filePath) + ": " + misfit);
+                return T{};
+            }
+            return value;
         } catch (const std::exception& e) {
             engine::Log::Error("Error loading data from " + std::string(filePath) + ": " + e.what());
             return T{};
         }
+    }
+    // json.get<T>() for stored bytes: false (with `misfit` naming the field) when a stored number
+    // does not fit the field it lands in. The record read from a copy whose floats are all a
+    // harmless probe shows which fields are whole numbers or floats before any stored float is
+    // converted (a float too large for its field is undefined); whole numbers must read back the same.
+    template <class T>
+    static bool FromJsonChecked(const nlohmann::json& stored, T& out, std::string& misfit) {
+        const nlohmann::json shape = nlohmann::json(WithProbeFloats(stored).template get<T>());
+        if (!FloatsFitFields(stored, shape, misfit)) return false;
+        T value = stored.get<T>();
+        if (!WholeNumbersKept(stored, nlohmann::json(value), misfit)) return false;
+        out = std::move(value);
+        return true;
     }
     // The name a save file records for T: T::SaveTypeName when it has one, else its class name.
     template <class T>
@@ -723,6 +749,10 @@ private:
     static std::string GetStoredText(std::string_view key);
     static bool WriteSaveFile(std::string_view filePath, std::string_view typeName, const nlohmann::json& payload);
     static bool ReadSaveFile(std::string_view filePath, std::string_view typeName, nlohmann::json& payload);
+    // The number checks of LoadFromBinary; `misfit` names the field ("vehicles[1]") that fails.
+    static nlohmann::json WithProbeFloats(const nlohmann::json& payload);
+    static bool FloatsFitFields(const nlohmann::json& payload, const nlohmann::json& shape, std::string& misfit);
+    static bool WholeNumbersKept(const nlohmann::json& payload, const nlohmann::json& reread, std::string& misfit);
 };
 
 }  // namespace Tovrin::Extensions

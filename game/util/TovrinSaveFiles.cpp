@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <system_error>
 
+#include "engine/core/PrivateFiles.h"
 #include "engine/persist/PreferenceStore.h"
 #include "game/util/TovrinExtensions.h"
 
@@ -87,7 +91,87 @@ bool IsInside(const fs::path& child, const fs::path& folder) {
         if (c == child.end() || *c != *f) return false;
     return true;
 }
+// Any float that a float field turns into something else; a double field keeps it exactly.
+constexpr double kProbeFloat = 0.1;
+
+using Json = nlohmann::json;
+
+std::string Child(const std::string& path, const std::string& key) {
+    return path.empty() ? key : path + "." + key;
+}
+
+// Calls visit(stored, other, path) on every value of `stored` that `other` has at the same place.
+void WalkTogether(const Json& stored, const Json& other, const std::string& path,
+                  const std::function<bool(const Json&, const Json&, const std::string&)>& visit, bool& ok) {
+    if (!ok) return;
+    if (stored.is_object() && other.is_object()) {
+        for (auto it = stored.begin(); ok && it != stored.end(); ++it)
+            if (auto o = other.find(it.key()); o != other.end())
+                WalkTogether(*it, *o, Child(path, it.key()), visit, ok);
+    } else if (stored.is_array() && other.is_array()) {
+        for (size_t i = 0; ok && i < stored.size() && i < other.size(); ++i)
+            WalkTogether(stored[i], other[i], path + "[" + std::to_string(i) + "]", visit, ok);
+    } else {
+        ok = visit(stored, other, path);
+    }
+}
+
+std::string Shown(const Json& v) {
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool IsNegative(const Json& v) {
+    return v.is_number_integer() && !v.is_number_unsigned() && v.get<int64_t>() < 0;
+}
 }  // namespace
+
+Json TovrinExtensions::WithProbeFloats(const Json& payload) {
+    if (payload.is_number_float()) return kProbeFloat;
+    if (payload.is_object() || payload.is_array()) {
+        Json copy = payload;
+        for (auto& v : copy) v = WithProbeFloats(v);
+        return copy;
+    }
+    return payload;
+}
+
+bool TovrinExtensions::FloatsFitFields(const Json& payload, const Json& shape, std::string& misfit) {
+    bool ok = true;
+    WalkTogether(
+        payload, shape, "",
+        [&misfit](const Json& stored, const Json& field, const std::string& path) {
+            if (!stored.is_number_float()) return true;
+            const double v = stored.get<double>();
+            if (field.is_number_integer()) {
+                misfit = "field " + path + " holds " + Shown(stored) + ", not a whole number";
+                return false;
+            }
+            const bool floatField = field.is_number_float() && field.get<double>() != kProbeFloat;
+            if (floatField && std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) {
+                misfit = "field " + path + " holds " + Shown(stored) + ", which is out of range";
+                return false;
+            }
+            return true;
+        },
+        ok);
+    return ok;
+}
+
+bool TovrinExtensions::WholeNumbersKept(const Json& payload, const Json& reread, std::string& misfit) {
+    bool ok = true;
+    WalkTogether(
+        payload, reread, "",
+        [&misfit](const Json& stored, const Json& field, const std::string& path) {
+            if (!stored.is_number_integer() || !field.is_number_integer()) return true;
+            const bool same = IsNegative(stored) == IsNegative(field) &&
+                              (IsNegative(stored) ? stored.get<int64_t>() == field.get<int64_t>()
+                                                  : stored.get<uint64_t>() == field.get<uint64_t>());
+            if (!same) misfit = "field " + path + " holds " + Shown(stored) + ", which is out of range";
+            return same;
+        },
+        ok);
+    return ok;
+}
 
 void TovrinExtensions::SetSaveFolder(fs::path folder) {
     SaveFolderOverride() = std::move(folder);
@@ -124,7 +208,8 @@ std::optional<fs::path> TovrinExtensions::ResolveSavePath(std::string_view fileP
     }
     std::error_code ec;
     const fs::path folder = SaveFolder();
-    fs::create_directories(folder, ec);
+    engine::CreatePrivateFolder(folder, ec);
+    ec.clear();
     const fs::path base = fs::weakly_canonical(folder, ec);
     if (ec) {
         whyNot = "the save folder " + folder.string() + " cannot be used: " + ec.message();
@@ -205,11 +290,15 @@ bool TovrinExtensions::WriteSaveFile(std::string_view filePath, std::string_view
         return fail(e.what());
     }
     std::error_code ec;
-    fs::create_directories(target->parent_path(), ec);
-    if (ec) return fail(ec.message());
+    if (!engine::CreatePrivateFolder(target->parent_path(), ec)) return fail(ec.message());
 
+    // A new file of our own, never through a link: O_EXCL refuses whatever already has the name.
+    // One left by a killed run with the same process id is removed (a link is removed, not
+    // followed) and the name tried once more.
     const fs::path temp = target->string() + ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = engine::OpenPrivateFile(temp, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0)
+        fd = engine::OpenPrivateFile(temp, O_WRONLY | O_CREAT | O_EXCL);
     if (fd < 0) return fail(Errno("cannot create the temporary file"));
     const bool written = WriteAll(fd, bytes);
     const std::string writeError = written ? "" : Errno("write failed");

@@ -1,6 +1,7 @@
 #include "packages/analytics/Analytics.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/PrivateFiles.h"
 #include "engine/core/Routine.h"
 
 namespace analytics {
@@ -83,9 +85,8 @@ void Analytics::BeginInitialization(std::filesystem::path file) {
 void Analytics::FinishInitialization() {
     if (state_ != InitState::Initializing) return;
     std::error_code ec;
-    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
+    if (file_.has_parent_path()) engine::CreatePrivateFolder(file_.parent_path(), ec);
+    if (!OpenFile()) {
         const int err = errno;
         engine::Log::Error("Analytics: cannot open " + file_.string() + ": " + std::strerror(err) +
                            "; no events are recorded");
@@ -95,6 +96,7 @@ void Analytics::FinishInitialization() {
     }
     state_ = InitState::Ready;
     engine::Log::Info("Analytics: recording events to " + file_.string());
+    if (size_ >= maxFileBytes_) Rotate();
     std::vector<std::string> waiting;
     waiting.swap(pending_);
     for (const std::string& line : waiting) WriteLine(line);
@@ -145,9 +147,46 @@ void Analytics::Record(std::string line) {
     }
 }
 
+bool Analytics::OpenFile() {
+    // Never through a link: whatever it points at is not ours to append to.
+    fd_ = engine::OpenPrivateFile(file_, O_RDWR | O_CREAT | O_APPEND);  // read: the last byte
+    if (fd_ < 0) return false;
+    struct stat st {};
+    size_ = ::fstat(fd_, &st) == 0 ? static_cast<uintmax_t>(st.st_size) : 0;
+    // A run killed in the middle of a write (or a full disk) can leave a cut last line: close it,
+    // so the next event starts on a line of its own instead of gluing onto the broken one.
+    if (size_ > 0) {
+        char last = '\n';
+        if (::pread(fd_, &last, 1, static_cast<off_t>(size_ - 1)) == 1 && last != '\n') {
+            if (::write(fd_, "\n", 1) == 1) ++size_;
+        }
+    }
+    return true;
+}
+
+// The file becomes "<file>.1" (replacing an older one) and events go on in a fresh file, so a
+// long-lived install keeps at most two files' worth of events.
+void Analytics::Rotate() {
+    CloseFile();
+    std::filesystem::path aside = file_;
+    aside += ".1";
+    if (::rename(file_.c_str(), aside.c_str()) != 0) {
+        const int err = errno;
+        engine::Log::Warning("Analytics: cannot move " + file_.string() + " aside: " + std::strerror(err) +
+                             "; it keeps growing");
+    }
+    if (!OpenFile()) {
+        const int err = errno;
+        engine::Log::Error("Analytics: cannot open " + file_.string() + ": " + std::strerror(err) +
+                           "; no events are recorded");
+        state_ = InitState::Failed;
+    }
+}
+
 bool Analytics::WriteLine(const std::string& line) {
     // One write per event: the kernel has the whole line before LogEvent returns, so a kill of the
     // game never loses a recorded event, and O_APPEND keeps lines whole.
+    if (fd_ < 0) return false;
     std::string buffer = line + "\n";
     const char* data = buffer.data();
     size_t left = buffer.size();
@@ -164,7 +203,9 @@ bool Analytics::WriteLine(const std::string& line) {
         }
         data += n;
         left -= static_cast<size_t>(n);
+        size_ += static_cast<uintmax_t>(n);
     }
+    if (size_ >= maxFileBytes_) Rotate();
     return true;
 }
 
@@ -180,6 +221,8 @@ void Analytics::ResetForTests() {
     pending_.clear();
     warnedOverflow_ = false;
     warnedWriteFailure_ = false;
+    maxFileBytes_ = kDefaultMaxFileBytes;
+    size_ = 0;
     ++generation_;
 }
 

@@ -7,6 +7,7 @@
 // in memory and are written, in the order they came, the moment it is. Whether an event should be
 // sent at all (offline, say) is the caller's decision, not the SDK's.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -56,6 +57,11 @@ public:
     // dropped with one warning (a start-up that never finishes must not grow without bound).
     static constexpr size_t kMaxPendingEvents = 1000;
 
+    // Past this size the file is moved aside to "<file>.1" and a fresh one started (at start-up
+    // and after the write that reaches it).
+    static constexpr uintmax_t kDefaultMaxFileBytes = 8u * 1024u * 1024u;
+    void SetMaxFileBytes(uintmax_t bytes) { maxFileBytes_ = bytes > 0 ? bytes : 1; }
+
     // Closes the file and forgets everything: tests start each case as a fresh process would.
     void ResetForTests();
 
@@ -65,6 +71,8 @@ private:
     Analytics() = default;
     void Record(std::string line);
     bool WriteLine(const std::string& line);
+    bool OpenFile();
+    void Rotate();
     void CloseFile();
 
     InitState state_ = InitState::NotStarted;
@@ -74,6 +82,8 @@ private:
     bool warnedOverflow_ = false;
     bool warnedWriteFailure_ = false;
     int generation_ = 0;  // a scheduled finish from before a reset must not act afterwards
+    uintmax_t maxFileBytes_ = kDefaultMaxFileBytes;
+    uintmax_t size_ = 0;  // of the open file, as written
 };
 
 }  // namespace analytics

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Options.h"
+#include "engine/core/Clock.h"
 
 using app::ParseOptions;
 
@@ -71,4 +72,67 @@ TEST(OptionsTest, HelpDocumentsEveryOption) {
                             "--debug", "--input", "--record", "--help", "prefs list", "--screenshot", "--width",
                             "--height", "--fullscreen"})
         EXPECT_NE(help.find(opt), std::string::npos) << opt;
+}
+
+// Values that would make a run that cannot be counted, a date that does not exist or a level that
+// is not there are command-line errors (status 2 in main), never something else played instead.
+TEST(OptionsTest, RejectsRunsDatesAndLevelsThatDoNotExist) {
+    const std::string clockError = "--clock needs a time as YYYY-MM-DDTHH:MM:SS";
+    const std::string startError = "--start needs MODE:LEVEL with a mode from 0 to 2 and a level from 0 to 2";
+    const std::string countError = "--seconds and --frame-step give more frames than a run can count";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--seconds", "1e300"}, countError},
+        {{"--seconds", "1e17", "--frame-step", "0.001"}, countError},
+        {{"--frame-step", "1e-300", "--seconds", "1"}, countError},
+        {{"--seconds", "1", "--frame-step", "1e-300"}, countError},
+        {{"--clock", "2023-02-30T10:00:00"}, clockError},
+        {{"--clock", "2023-02-29T10:00:00"}, clockError},
+        {{"--clock", "2023-04-31T10:00:00"}, clockError},
+        {{"--clock", "1900-02-29T00:00:00"}, clockError},
+        {{"--clock", "2024-01-01T-1:00:00"}, clockError},
+        {{"--clock", "2024-01-01T10:-5:00"}, clockError},
+        {{"--clock", "2024-01-01T24:00:00"}, clockError},
+        {{"--clock", "2024-01-01T10:00:60"}, clockError},
+        {{"--clock", "2024-01-01T10:00:00junk"}, clockError},
+        {{"--clock", "2024-01-01T10:00:00Z"}, clockError},
+        {{"--clock", "2024-1-01T10:00:00"}, clockError},
+        {{"--clock", "+024-01-01T10:00:00"}, clockError},
+        {{"--clock", "0000-01-01T10:00:00"}, clockError},
+        {{"--start", "9:9"}, startError},
+        {{"--start", "3:0"}, startError},
+        {{"--start", "0:3"}, startError},
+        {{"--start", "-1:0"}, startError},
+        {{"--start", "0:"}, startError},
+        {{"--start", "0:1:2"}, startError},
+    };
+    for (const auto& c : cases) {
+        auto r = ParseOptions(c.args);
+        EXPECT_FALSE(r.ok) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.error, c.error) << ::testing::PrintToString(c.args);
+    }
+    const struct {
+        std::vector<std::string> args;
+    } accepted[] = {
+        {{"--clock", "2024-02-29T23:59:59"}},
+        {{"--clock", "2000-02-29 00:00:00"}},
+        {{"--clock", "2023-12-31T00:00:00"}},
+        {{"--start", "2:2"}},
+        {{"--start", "0:0"}},
+        {{"--seconds", "86400", "--frame-step", "0.0001"}},
+    };
+    for (const auto& c : accepted) {
+        auto r = ParseOptions(c.args);
+        EXPECT_TRUE(r.ok) << ::testing::PrintToString(c.args) << ": " << r.error;
+    }
+    auto leap = ParseOptions({"--clock", "2024-02-29T12:30:15"});
+    ASSERT_TRUE(leap.ok);
+    auto next = ParseOptions({"--clock", "2024-03-01T12:30:15"});
+    ASSERT_TRUE(next.ok);
+    EXPECT_EQ(*next.options.clockTicks - *leap.options.clockTicks, 86400 * engine::kTicksPerSecond);
+    auto start = ParseOptions({"--start", "2:1"});
+    ASSERT_TRUE(start.ok);
+    EXPECT_EQ(*start.options.start, std::make_pair(2, 1));
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -113,4 +114,58 @@ TEST(FlowTest, BootsThroughTheLoadingScreensToTheMenuAndClickingPlayReachesGamep
     EXPECT_EQ(std::stoi(tip1), 4);
     EXPECT_EQ(std::stoi(tip2), 2);
     std::filesystem::remove_all(dir);
+}
+
+// The data folder is the player's alone, whatever umask the game was started with.
+TEST(BootTest, TheDataFolderIsPrivateAndItsFilesTooWhateverTheUmask) {
+    for (mode_t mask : {mode_t{0}, mode_t{022}}) {
+        SCOPED_TRACE(mask);
+        const auto dir = e2e::MakeTempDir("private") / "nested" / "citydrive";
+        const mode_t saved = ::umask(mask);
+        auto r = e2e::RunCitydrive({"--headless", "--frames", "2", "--data-dir", dir.string(), "--seed", "1"});
+        ::umask(saved);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const struct {
+            std::filesystem::path path;
+            unsigned mode;
+        } expected[] = {
+            {dir, 0700}, {dir.parent_path(), 0700}, {dir / "prefs.sqlite", 0600}, {dir / "analytics.jsonl", 0600}};
+        for (const auto& e : expected) {
+            struct stat st {};
+            ASSERT_EQ(::stat(e.path.c_str(), &st), 0) << e.path;
+            EXPECT_EQ(st.st_mode & 07777, e.mode) << e.path;
+        }
+    }
+}
+
+// Bad command lines and input files stop the game before anything runs, with status 2.
+TEST(BootTest, CommandLinesAndInputFilesThatCannotRunEndWithStatusTwo) {
+    const auto dir = e2e::MakeTempDir("status2");
+    const std::string data = (dir / "data").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--seconds", "1e300"}, "citydrive: --seconds and --frame-step give more frames than a run can count"},
+        {{"--seconds", "10", "--frame-step", "1e-300"},
+         "citydrive: --seconds and --frame-step give more frames than a run can count"},
+        {{"--start", "9:9"}, "citydrive: --start needs MODE:LEVEL with a mode from 0 to 2 and a level from 0 to 2"},
+        {{"--clock", "2023-02-30T10:00:00"}, "citydrive: --clock needs a time as YYYY-MM-DDTHH:MM:SS"},
+        {{"--clock", "2024-01-01T-1:00:00"}, "citydrive: --clock needs a time as YYYY-MM-DDTHH:MM:SS"},
+        {{"--input", "/dev/zero"}, "citydrive: input file /dev/zero, not a regular file or a pipe"},
+        {{"--input", dir.string()}, "citydrive: input file " + dir.string() + ", not a regular file or a pipe"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--headless", "--frames", "5", "--data-dir", data};
+        if (c.args[0] == "--seconds") args = {"--headless", "--data-dir", data};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = RunCitydrive(args);
+        EXPECT_EQ(r.exitCode, 2) << c.args[0];
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.error) << c.args[0];
+    }
+    // A line too long to be an event is named, not echoed.
+    { std::ofstream(dir / "long.jsonl") << "{\"frame\": 1, \"quit\": true}\n" << std::string(200000, 'x') << "\n"; }
+    auto r = RunCitydrive({"--headless", "--data-dir", data, "--input", (dir / "long.jsonl").string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "citydrive: input file " + (dir / "long.jsonl").string() + ", line 2: longer than 65536 bytes\n");
 }

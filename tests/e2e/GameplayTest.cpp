@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <sstream>
@@ -55,4 +56,30 @@ TEST(GameplayTest, SameInputAndSeedGiveTheSameFinalState) {
         std::filesystem::remove_all(dir);
     }
     EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+// A store that takes every change but the coins (as a disk that fills up at that moment would):
+// the win says the reward was not saved, shows the balance the store holds, and the run fails.
+TEST(GameplayTest, AWinWhoseRewardCannotBeSavedEndsTheRunWithAFailure) {
+    auto dir = e2e::MakeTempDir("unsaved");
+    ASSERT_EQ(RunCitydrive({"--headless", "--frames", "1", "--data-dir", dir.string(), "--seed", "7"}).exitCode, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "prefs.sqlite").c_str(), &db), SQLITE_OK);
+    const std::string trigger = std::string("CREATE TRIGGER refuse_coins BEFORE INSERT ON prefs WHEN NEW.key = '") +
+                                kCoinsKey + "' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END";
+    ASSERT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    auto r = RunCitydrive(
+        {"--headless", "--start", "0:0", "--data-dir", dir.string(), "--seed", "7", "--input", kWalkInput});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find("[error] Level won, but the reward could not be saved; the balance stays 0"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("[info] Level won: mode 0, level 0, reward 1000 coins, balance 0"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("citydrive: 1 change to the player's data could not be saved during this run"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(RunCitydrive({"prefs", "get", kCoinsKey, "--data-dir", dir.string()}).exitCode, 1) << "nothing stored";
 }

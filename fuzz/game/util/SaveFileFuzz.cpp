@@ -31,6 +31,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const auto folder = std::filesystem::temp_directory_path() / ("citydrive-fuzz-saves-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     TovrinExtensions::SetSaveFolder(folder);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(TovrinExtensions::SaveFolder(), ec);  // one scratch folder per run, gone with it
+    });
     return 0;
 }
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/input/InputScript.h"
@@ -227,3 +232,101 @@ TEST_F(InputRecordingTest, PlaybackAppliesEachEventBeforeItsFrame) {
 }
 
 }  // namespace
+
+namespace {
+// A stream whose reads fail part-way, as a read error on a disk or a pipe would.
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(std::string head) : head_(std::move(head)) {
+        setg(head_.data(), head_.data(), head_.data() + head_.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+private:
+    std::string head_;
+};
+
+std::filesystem::path ScratchFolder(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("citydrive-input-" + std::to_string(::getpid()) + "-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+}  // namespace
+
+TEST(InputScriptParse, ALineLongerThanTheCapIsAnErrorNamingItWithoutEchoingIt) {
+    const std::string good = "{\"frame\": 1, \"key\": \"W\", \"down\": true}\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"one byte over the cap", good + std::string(InputScript::kMaxLineBytes + 1, ' ') + "\n",
+         "line 2: longer than 65536 bytes"},
+        {"endless line without a newline", good + good + std::string(3 * InputScript::kMaxLineBytes, 'x'),
+         "line 3: longer than 65536 bytes"},
+        {"huge key name", "{\"frame\": 1, \"key\": \"" + std::string(60000, 'K') + "\", \"down\": true}",
+         "line 1: unknown key name \"KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK...\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputScript s;
+        std::string error;
+        EXPECT_FALSE(Parse(c.text, s, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_LT(error.size(), 200u);
+    }
+    // A line exactly at the cap (padding included) still parses.
+    std::string atCap = good.substr(0, good.size() - 1);
+    atCap += std::string(InputScript::kMaxLineBytes - atCap.size(), ' ');
+    InputScript s;
+    std::string error;
+    EXPECT_TRUE(Parse(atCap + "\n", s, error)) << error;
+    EXPECT_EQ(s.events.size(), 1u);
+}
+
+TEST(InputScriptParse, AFailedReadIsAnErrorNotAShortFile) {
+    FailingBuffer buffer("{\"frame\": 1, \"key\": \"W\", \"down\": true}\n{\"frame\": 2,");
+    std::istream in(&buffer);
+    InputScript s;
+    std::string error;
+    EXPECT_FALSE(InputScript::Parse(in, s, error));
+    EXPECT_EQ(error, "line 2: the file could not be read");
+    EXPECT_TRUE(s.events.empty());
+}
+
+TEST(InputScriptFile, OnlyRegularFilesAndPipesAreRead) {
+    const auto dir = ScratchFolder("kinds");
+    { std::ofstream(dir / "ok.jsonl") << "{\"frame\": 3, \"quit\": true}\n"; }
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(InputScript::ParseFile(dir / "ok.jsonl", s, error)) << error;
+    ASSERT_EQ(s.events.size(), 1u);
+    EXPECT_EQ(s.events[0].type, Type::Quit);
+
+    const struct {
+        const char* what;
+        std::filesystem::path path;
+        std::string error;
+    } refused[] = {
+        {"a folder", dir, "not a regular file or a pipe"},
+        {"an endless device", "/dev/zero", "not a regular file or a pipe"},
+        {"a missing file", dir / "missing.jsonl", "cannot be read (No such file or directory)"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        InputScript r;
+        EXPECT_FALSE(InputScript::ParseFile(c.path, r, error));
+        EXPECT_EQ(error, c.error);
+    }
+
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(dir / "pipe") << "{\"frame\": 2, \"key\": \"A\", \"down\": true}\n"; });
+    InputScript p;
+    EXPECT_TRUE(InputScript::ParseFile(dir / "pipe", p, error)) << error;
+    writer.join();
+    EXPECT_EQ(p.events.size(), 1u);
+    std::filesystem::remove_all(dir);
+}

@@ -239,3 +239,40 @@ TEST_F(DataAssetsTest, ReadFieldOutsideALoadWarnsByItself) {
 }
 
 }  // namespace
+
+// A number the JSON library refuses to hold (1e999 anywhere in the file) or a reader that fails
+// with any library error is a refused asset with a warning, never the end of the process.
+TEST_F(DataAssetsTest, LibraryErrorsAnywhereInTheFileRefuseTheAssetWithAWarning) {
+    struct Case {
+        const char* what;
+        const char* type;
+        const char* json;
+        const char* warning;
+    };
+    engine::RegisterDataAssetType<RefusingSO>("VectorAtSO", [](const nlohmann::json&, RefusingSO&) {
+        return std::vector<int>{}.at(3) > 0;  // std::out_of_range, not a JSON error
+    });
+    const Case cases[] = {
+        {"huge number in a field", "TuningSO", R"({"type": "TuningSO", "fields": {"totalLevels": 1e999}})",
+         "Data asset \"Bad/Huge\" is not valid JSON (a number out of range in \"totalLevels\", ending at byte 52)"},
+        {"huge negative float", "TuningSO", R"({"type": "TuningSO", "fields": {"specs": [1, -1e400]}})",
+         "Data asset \"Bad/Huge\" is not valid JSON (a number out of range in \"specs\", ending at byte 51)"},
+        {"huge number in an array after an object", "TuningSO",
+         R"({"type": "TuningSO", "fields": {"specs": [{"x": 1}, 1e999]}})",
+         "Data asset \"Bad/Huge\" is not valid JSON (a number out of range in \"specs\", ending at byte 57)"},
+        {"huge number outside the fields", "TuningSO", R"({"type": "TuningSO", "extra": 1E+999})",
+         "Data asset \"Bad/Huge\" is not valid JSON (a number out of range in \"extra\", ending at byte 36)"},
+        {"reader with a non-JSON error", "VectorAtSO", R"({"type": "VectorAtSO"})",
+         "Data asset \"Bad/Huge\" not loaded: its fields were rejected ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::ClearDataAssetCacheForTests();
+        Asset("Bad/Huge", c.json);
+        log.Clear();
+        EXPECT_EQ(engine::detail::LoadUntypedDataAsset("Bad/Huge"), nullptr);
+        ASSERT_EQ(log.Entries().size(), 1u) << ::testing::PrintToString(log.Lines());
+        EXPECT_EQ(log.Entries()[0].level, LogLevel::Warning);
+        EXPECT_EQ(log.Entries()[0].text.rfind(c.warning, 0), 0u) << log.Entries()[0].text;
+    }
+}

@@ -221,3 +221,39 @@ TEST(DesignerEventAssetsTest, EventsLoadAsSharedDataAssets) {
 }
 
 }  // namespace
+
+// An asset can go first (a test's cache cleared, the process ending in another order): its
+// listeners then read it as gone, and their teardown never touches the freed asset.
+TEST_F(DesignerEventsTest, ListenersOfAnAssetThatWentFirstSeeItGoneAndTearDownSafely) {
+    auto event = std::make_unique<GameEventSO>();
+    auto channel = std::make_unique<Platformer::FloatEventChannel>();
+    std::vector<std::string> trace;
+    GameEventListener* gl = MakeListener("Door", event.get(), trace);
+    auto* host = Make("Gauge");
+    host->SetActive(false);
+    auto* fl = host->AddComponent<Platformer::FloatEventListener>();
+    fl->eventChannel = channel.get();
+    host->SetActive(true);
+    ASSERT_EQ(event->ListenerCount(), 1);
+    ASSERT_EQ(channel->ObserverCount(), 1);
+
+    event.reset();
+    channel.reset();
+    EXPECT_FALSE(gl->_event);
+    EXPECT_FALSE(fl->eventChannel);
+    gl->SetEnabled(false);  // would unregister from the freed event
+    engine::Destroy(gl->gameObject());
+    engine::Destroy(host);  // would deregister from the freed channel
+    Step();
+    EXPECT_EQ(engine::FindObjectByPath("Gauge", true), nullptr);
+
+    // A copy of an asset is an asset of its own: it keeps nothing of the original alive.
+    auto original = std::make_unique<GameEventSO>();
+    GameEventListener* ol = MakeListener("Original", original.get(), trace);
+    const GameEventSO copy = *original;
+    original.reset();
+    EXPECT_FALSE(ol->_event);
+    engine::Destroy(ol->gameObject());
+    Step();
+    EXPECT_EQ(copy.ListenerCount(), 1) << "the copy's own list is left as it was";
+}

@@ -88,3 +88,37 @@ TEST_F(SingletonTest, DuringQuitGetInstanceAnswersNothingAndCreatesNothing) {
     EXPECT_EQ(KeptManager::GetInstance(), nullptr);
     EXPECT_EQ(engine().ObjectCount(), 0);
 }
+
+namespace {
+// Types that never had an instance: nothing ever told them the application quits.
+class NeverMadeManager : public Singleton<NeverMadeManager> {};
+class NeverMadeKeptManager : public SingletonPresistent<NeverMadeKeptManager> {};
+
+// Asks for another manager while the scene is torn down, as a manager's cleanup would.
+class AsksOnTeardown : public engine::Component {
+public:
+    void OnDestroy() override {
+        sceneScoped = NeverMadeManager::GetInstance();
+        kept = NeverMadeKeptManager::GetInstance();
+    }
+    static inline NeverMadeManager* sceneScoped = nullptr;
+    static inline NeverMadeKeptManager* kept = nullptr;
+};
+}  // namespace
+
+TEST_F(SingletonTest, DuringQuitTypesThatNeverHadAnInstanceAnswerNothingEither) {
+    NeverMadeManager::ResetForTests();
+    NeverMadeKeptManager::ResetForTests();
+    Make("asker")->AddComponent<AsksOnTeardown>();
+    AsksOnTeardown::sceneScoped = reinterpret_cast<NeverMadeManager*>(1);
+    AsksOnTeardown::kept = reinterpret_cast<NeverMadeKeptManager*>(1);
+    engine().Shutdown();
+    EXPECT_EQ(AsksOnTeardown::sceneScoped, nullptr);
+    EXPECT_EQ(AsksOnTeardown::kept, nullptr);
+    EXPECT_EQ(NeverMadeManager::GetInstance(), nullptr);
+    EXPECT_EQ(NeverMadeKeptManager::GetInstance(), nullptr);
+    EXPECT_EQ(NeverMadeManager::ExistingInstance(), nullptr);
+    EXPECT_EQ(engine().ObjectCount(), 0);
+    NeverMadeManager::ResetForTests();
+    NeverMadeKeptManager::ResetForTests();
+}

@@ -134,3 +134,25 @@ TEST_F(SoundManagerTest, RadioWithTwoTracksAlternatesAfterATuningNoise) {
     StepSeconds(2.6f);
     EXPECT_EQ(sm->bgAudioSource->clip->name(), "track0");
 }
+
+// A fresh install plays both music and effects; so must every later launch where nobody muted
+// anything. The first run stores the two switches, and a switch that is missing reads as audible.
+TEST_F(SoundManagerTest, FirstRunStoresBothSwitchesAudibleSoTheNextLaunchIsNotMuted) {
+    SoundManager* first = MakeManager();
+    EXPECT_FALSE(first->bgAudioSource->mute);
+    EXPECT_FALSE(first->sfxAudioSource->mute);
+    EXPECT_EQ(Prefs::GetInt(setup->musicMutePref, -1), 1);
+    EXPECT_EQ(Prefs::GetInt(setup->sFXMutePref, -1), 1);
+    Destroy(first->gameObject());
+    Step();
+    SoundManager* second = MakeManager("SoundManager2");
+    EXPECT_FALSE(second->bgAudioSource->mute);
+    EXPECT_FALSE(second->sfxAudioSource->mute);
+}
+
+TEST_F(SoundManagerTest, MissingSwitchesAfterTheFirstRunReadAsAudible) {
+    Prefs::SetInt(PrefKeys::kSoundManagerInit, 1);  // an older install that never stored them
+    SoundManager* sm = MakeManager();
+    EXPECT_FALSE(sm->bgAudioSource->mute);
+    EXPECT_FALSE(sm->sfxAudioSource->mute);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "content/scenes/LoadingTips.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
 #include "engine/core/MethodRegistry.h"
@@ -705,3 +708,87 @@ TEST_F(GameManagerTest, HandlersAreCallableByName) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- stored coins
+
+TEST_F(GameManagerTest, CoinsSaturateAndANegativeStoredBalanceCountsAsNone) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const struct {
+        const char* what;
+        int storedTotal;
+        int levelCoins;
+        int reward;
+        int total;
+    } cases[] = {
+        {"plain win", 250, 35, 1035, 1285},
+        {"balance near the limit", kMax - 10, 0, 1000, kMax},
+        {"balance at the limit", kMax, 5, 1005, kMax},
+        {"level coins at the limit", 0, kMax, kMax, kMax},
+        {"negative stored balance", -500, 0, 1000, 1000},
+        {"most negative stored balance", std::numeric_limits<int>::min(), 0, 1000, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Prefs::SetInt(setup()->totalCoinsPref, c.storedTotal);
+        Start();
+        gm->levelCoins = c.levelCoins;
+        gm->LevelWin();
+        EXPECT_EQ(gm->reward, c.reward);
+        EXPECT_EQ(gm->totalReward, c.total);
+        EXPECT_EQ(TotalCoins(), c.total);
+        EXPECT_GE(TotalCoins(), 0);
+        engine::Destroy(gm->gameObject());
+        Step();
+    }
+}
+
+TEST_F(GameManagerTest, AWinWhoseCoinsCannotBeSavedSaysSoAndShowsTheStoredBalance) {
+    engine::Prefs::SetInt(setup()->totalCoinsPref, 250);
+    engine::Prefs::DeleteKey(setup()->levelCoinsPref);
+    // No room left in the store: the reward's batch cannot be written.
+    engine::PreferenceStore& store = engine::Prefs::Current();
+    ASSERT_TRUE(store.SetPageLimitForTests(1));
+    int filler = 0;
+    for (size_t size : {2000u, 200u, 20u, 1u})
+        while (store.SetString("filler" + std::to_string(filler++), std::string(size, 'f'))) {
+        }
+    const int failuresBefore = store.FailedWriteCount();
+    engine::LogCapture log;
+    Start(Options{.winDelay = 1});
+    gm->LevelWin();
+    EXPECT_EQ(TotalCoins(), 250);
+    EXPECT_EQ(gm->totalReward, 250) << "the balance the store really holds";
+    EXPECT_GT(store.FailedWriteCount(), failuresBefore);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Level won, but the reward could not be saved; the balance stays 250"));
+    StepSeconds(1.1f);
+    FinishAdStep();
+    ASSERT_EQ(gm->state, GameplayScreens::Win);
+    EXPECT_TRUE(log.Contains("Level won: mode 0, level 0, reward 1000 coins, balance 250"))
+        << ::testing::PrintToString(log.Lines());
+}
+
+// ---------------------------------------------------------------- what the loading tips promise
+
+// A timed level's countdown stops at zero; the level goes on (no fail, no panel). The loading
+// tips must say no more than that.
+TEST_F(GameManagerTest, WhenATimedLevelsClockRunsOutTheCountdownOnlyStops) {
+    Start(Options{.useTimer = true});
+    engine::LogCapture log;
+    StepSeconds(101);
+    FinishAdStep();
+    EXPECT_FLOAT_EQ(gm->modeLevelSetup[0].timeController->time, 0);
+    EXPECT_FALSE(gm->timeRunning);
+    EXPECT_NE(gm->state, GameplayScreens::Fail);
+    EXPECT_FALSE(log.Contains("Level failed: mode 0, level 0"));
+    gm->LevelWin();  // the level can still be finished
+    EXPECT_EQ(TotalCoins(), 1000);
+}
+
+TEST(LoadingTipsTest, NoTipSaysATimedLevelFailsWhenTheTimeRunsOut) {
+    const std::vector<std::string> tips = content::LoadingTips();
+    ASSERT_FALSE(tips.empty());
+    for (const std::string& tip : tips) {
+        const bool aboutTime = tip.find("time") != std::string::npos || tip.find("clock") != std::string::npos;
+        EXPECT_FALSE(aboutTime && tip.find("fail") != std::string::npos) << tip;
+    }
+}

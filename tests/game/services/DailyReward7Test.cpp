@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "content/services/ServicesScreens.h"
 #include "engine/core/Engine.h"
@@ -302,3 +303,24 @@ TEST(DailyRewardStore, AClaimThatCannotBeSavedGrantsNothing) {
 }
 
 }  // namespace
+
+TEST_F(DailyRewardTest, AClaimNeverWrapsTheBalanceAndANegativeStoredBalanceCountsAsNone) {
+    const struct {
+        int stored;
+        int expected;
+    } cases[] = {
+        {std::numeric_limits<int>::max() - 30, std::numeric_limits<int>::max()},
+        {std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
+        {-5000, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        prefs().DeleteAll();
+        DailyReward7* reward = Screen();
+        prefs().SetInt(setup().totalCoinsPref, c.stored);
+        reward->OnGetRewardButton();
+        EXPECT_EQ(Coins(), c.expected);
+        engine::Destroy(reward->gameObject());
+        Step();
+    }
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -242,3 +243,90 @@ TEST(JsonDictionaryTest, LaterDuplicateWinsAndBadTextGivesEmpty) {
 }
 
 }  // namespace
+
+namespace {
+struct Tuning {
+    static constexpr const char* SaveTypeName = "Tuning";
+    float gloss = 0;
+    double weight = 0;
+    unsigned laps = 0;
+    int64_t distance = 0;
+    bool operator==(const Tuning&) const = default;
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE(Tuning, gloss, weight, laps, distance)
+};
+}  // namespace
+
+// A stored number that does not fit the field it is read into is damage, not a value: converting
+// it would wrap, truncate or (for floats into ints) be undefined.
+TEST_F(SaveFilesTest, NumbersThatDoNotFitTheirFieldAreRefusedNamingTheField) {
+    using nlohmann::json;
+    const struct {
+        const char* what;
+        json payload;
+        const char* field;
+    } garages[] = {
+        {"huge float into an int", {{"owner", "a"}, {"coins", 1e300}, {"vehicles", json::array()}}, "coins"},
+        {"float with a fraction into an int", {{"owner", "a"}, {"coins", 2.5}, {"vehicles", json::array()}}, "coins"},
+        {"integer beyond int", {{"owner", "a"}, {"coins", int64_t{1} << 40}, {"vehicles", json::array()}}, "coins"},
+        {"integer below int", {{"owner", "a"}, {"coins", -(int64_t{1} << 33)}, {"vehicles", json::array()}}, "coins"},
+        {"huge float in an int array", {{"owner", "a"}, {"coins", 1}, {"vehicles", {1, -1e20}}}, "vehicles[1]"},
+    };
+    for (const auto& c : garages) {
+        SCOPED_TRACE(c.what);
+        WriteRaw("misfit.sav", TovrinExtensions::MakeSaveBytes("Garage", c.payload));
+        log.Clear();
+        EXPECT_EQ(TovrinExtensions::LoadFromBinary<Garage>("misfit.sav"), Garage{});
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].text.rfind("Error loading data from misfit.sav: ", 0), 0u) << log.Entries()[0].text;
+        EXPECT_NE(log.Entries()[0].text.find(std::string("field ") + c.field + " "), std::string::npos)
+            << log.Entries()[0].text;
+    }
+    const struct {
+        const char* what;
+        json payload;
+        const char* field;
+    } tunings[] = {
+        {"double beyond float", {{"gloss", 1e300}, {"weight", 1}, {"laps", 1}, {"distance", 1}}, "gloss"},
+        {"negative into unsigned", {{"gloss", 1}, {"weight", 1}, {"laps", -1}, {"distance", 1}}, "laps"},
+        {"float into int64", {{"gloss", 1}, {"weight", 1}, {"laps", 1}, {"distance", 1e30}}, "distance"},
+    };
+    for (const auto& c : tunings) {
+        SCOPED_TRACE(c.what);
+        WriteRaw("misfit.sav", TovrinExtensions::MakeSaveBytes("Tuning", c.payload));
+        log.Clear();
+        EXPECT_EQ(TovrinExtensions::LoadFromBinary<Tuning>("misfit.sav"), Tuning{});
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_NE(log.Entries()[0].text.find(std::string("field ") + c.field + " "), std::string::npos)
+            << log.Entries()[0].text;
+    }
+    // What fits is read as it was written: a double keeps its range, whole numbers their width.
+    const Tuning wide{0.5f, 1e300, 4000000000u, int64_t{1} << 50};
+    ASSERT_TRUE(TovrinExtensions::SaveAsBinary(wide, "wide.sav"));
+    EXPECT_EQ(TovrinExtensions::LoadFromBinary<Tuning>("wide.sav"), wide);
+    WriteRaw("ints.sav",
+             TovrinExtensions::MakeSaveBytes("Tuning", {{"gloss", 2}, {"weight", 3}, {"laps", 4}, {"distance", -5}}));
+    EXPECT_EQ(TovrinExtensions::LoadFromBinary<Tuning>("ints.sav"), (Tuning{2, 3, 4, -5}));
+}
+
+TEST_F(SaveFilesTest, TheTemporaryFileIsNewAndOurOwnNeverALinkAndTheFilesArePrivate) {
+    const fs::path victim = root / "victim.txt";
+    fs::create_directories(folder);
+    { std::ofstream(victim) << "keep\n"; }
+    // Planted where the next save's temporary file goes.
+    fs::create_symlink(victim, folder / ("garage.sav.tmp-" + std::to_string(::getpid())));
+    ASSERT_TRUE(TovrinExtensions::SaveAsBinary(sample, "garage.sav"));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep\n");
+    EXPECT_EQ(TovrinExtensions::LoadFromBinary<Garage>("garage.sav"), sample);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / ("garage.sav.tmp-" + std::to_string(::getpid())))));
+
+    const mode_t saved = ::umask(0);
+    const bool ok = TovrinExtensions::SaveAsBinary(sample, "slot/deeper/garage.sav");
+    ::umask(saved);
+    ASSERT_TRUE(ok);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "slot/deeper/garage.sav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat((folder / "slot").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}

@@ -355,4 +355,19 @@ TEST_F(StoredSettingsTest, JsonFromPrefs) {
     EXPECT_EQ(log.Entries().size(), 2u);
 }
 
+// Stored text is outside bytes too: a number that does not fit its field is refused, not converted.
+TEST_F(StoredSettingsTest, JsonFromPrefsRefusesNumbersThatDoNotFitTheirField) {
+    for (const char* text : {R"({"car": "Taxi", "paint": 1e300})", R"({"car": "Taxi", "paint": 4294967296})",
+                             R"({"car": "Taxi", "paint": 2.5})"}) {
+        SCOPED_TRACE(text);
+        Prefs::SetString("loadout", text);
+        log.Clear();
+        Loadout l = TovrinExtensions::GetJsonFromPrefs<Loadout>("loadout");
+        EXPECT_EQ(l.car, "");
+        EXPECT_EQ(l.paint, 0);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_NE(log.Entries()[0].text.find("field paint "), std::string::npos) << log.Entries()[0].text;
+    }
+}
+
 }  // namespace

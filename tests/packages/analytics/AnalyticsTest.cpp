@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,3 +163,71 @@ TEST_F(AnalyticsTest, AResetBeforeTheScheduledFinishLeavesTheNewStartUpAlone) {
 }
 
 }  // namespace
+
+TEST_F(AnalyticsTest, ACutLastLineIsClosedSoTheNextEventStartsOnItsOwnLine) {
+    fs::create_directories(dir);
+    {
+        std::ofstream(file, std::ios::binary) << R"({"event": "Old", "params": {}})"
+                                              << "\n"
+                                              << R"({"event": "Cu)";
+    }
+    sdk().BeginInitialization(file);
+    sdk().FinishInitialization();
+    sdk().LogEvent("New");
+    EXPECT_EQ(ReadLines(file), (std::vector<std::string>{R"({"event": "Old", "params": {}})", R"({"event": "Cu)",
+                                                         R"({"event": "New", "params": {}})"}));
+}
+
+TEST_F(AnalyticsTest, ALinkInPlaceOfTheFileIsNotFollowed) {
+    fs::create_directories(dir);
+    const fs::path elsewhere = dir / "elsewhere.txt";
+    { std::ofstream(elsewhere) << "keep\n"; }
+    fs::create_symlink(elsewhere, file);
+    sdk().BeginInitialization(file);
+    sdk().FinishInitialization();
+    sdk().LogEvent("New");
+    EXPECT_EQ(sdk().state(), analytics::InitState::Failed);
+    EXPECT_EQ(ReadLines(elsewhere), std::vector<std::string>{"keep"});
+    ASSERT_EQ(log().Entries().size(), 1u);
+    EXPECT_EQ(log().Entries()[0].text.rfind("Analytics: cannot open " + file.string() + ": ", 0), 0u);
+}
+
+TEST_F(AnalyticsTest, TheFileIsRotatedPastItsSizeCap) {
+    fs::create_directories(dir);
+    const std::string old = R"({"event": "Old", "params": {}})";
+    const std::string next = R"({"event": "Next", "params": {}})";
+    const fs::path rotated = dir / (std::string(analytics::kEventFileName) + ".1");
+    { std::ofstream(rotated) << "oldest\n"; }
+    {
+        std::ofstream out(file);
+        for (int i = 0; i < 4; ++i) out << old << "\n";
+    }
+    sdk().SetMaxFileBytes(4 * (old.size() + 1) - 1);
+    // Already past the cap at start: the old events move aside (replacing an older copy).
+    sdk().BeginInitialization(file);
+    sdk().FinishInitialization();
+    EXPECT_EQ(ReadLines(rotated), std::vector<std::string>(4, old));
+    EXPECT_TRUE(ReadLines(file).empty());
+    // Growing past it while the game runs: the event that crosses it is the last of that file.
+    for (int i = 0; i < 5; ++i) sdk().LogEvent("Next");
+    EXPECT_EQ(ReadLines(rotated), std::vector<std::string>(4, next));
+    EXPECT_EQ(ReadLines(file), std::vector<std::string>{next});
+}
+
+TEST_F(AnalyticsTest, TheFileAndItsFolderArePrivateWhateverTheUmask) {
+    for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(mask);
+        sdk().ResetForTests();
+        fs::remove_all(dir);
+        const mode_t saved = ::umask(mask);
+        sdk().BeginInitialization(dir / "data" / analytics::kEventFileName);
+        sdk().FinishInitialization();
+        ::umask(saved);
+        sdk().LogEvent("New");
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "data" / analytics::kEventFileName).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ASSERT_EQ(::stat((dir / "data").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+}
