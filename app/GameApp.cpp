@@ -14,6 +14,7 @@
 #include "engine/device/Device.h"
 #include "game/core/GameDataAssets.h"
 #include "app/StateHash.h"
+#include "game/menu/RunMode.h"
 #include "app/window/WindowLoop.h"
 #include "packages/ads/AdSettings.h"
 #include "packages/analytics/Analytics.h"
@@ -94,6 +95,7 @@ int RunGame(const Options& options, std::ostream& err) {
         }
         if (auto behaviour = ads::ParseRewardedBehaviour(options.ads)) ads::Settings().rewarded = *behaviour;
         analytics::Analytics::Instance().Initialize(dataDir / analytics::kEventFileName);
+        RunMode::Set(options.debug, options.headless);
         content::RegisterContent(engine);
         if (options.start) {
             // The menu's choice, made on the command line: the setup asset carries it into gameplay.
