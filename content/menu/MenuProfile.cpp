@@ -158,7 +158,7 @@ SceneObject* BuildProfilePanel(Transform* menuObject) {
 }
 
 void BuildProfileCard(Transform* mainMenu, SceneObject* profilePanel) {
-    auto* card = ui::Button("ProfileCard", mainMenu, {{0, 1}, {0, 1}, {24, -24}, {360, 110}, {0, 1}}, "", pal::kCard);
+    auto* card = ui::Button("ProfileCard", mainMenu, {{0, 1}, {0, 1}, {24, -66}, {360, 110}, {0, 1}}, "", pal::kCard);
     Transform* t = card->transform();
     auto* avatar = ui::Image("Avatar", t, Place::Center({-122, 0}, {96, 96}), Color::white, "Avatar_0");
     // The card's picture: the chosen backdrop behind a plain driver silhouette.

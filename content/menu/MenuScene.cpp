@@ -22,6 +22,7 @@
 #include "game/menu/MenuUI.h"
 #include "game/menu/ModeSelect.h"
 #include "game/menu/ModeUI.h"
+#include "game/menu/PanelFader.h"
 #include "game/menu/PlaySelectionCheck.h"
 #include "game/menu/PlayerProfile.h"
 #include "game/menu/RunMode.h"
@@ -51,7 +52,8 @@ SceneObject* ScreenRoot(const std::string& name, Transform* canvas, int screenTy
 engine::ui::Button* Header(Transform* screen, const std::string& title) {
     SceneObject* bar = ui::Panel("Header", screen, {{0, 1}, {1, 1}, {0, 0}, {0, 84}, {0.5f, 1}}, pal::kCard);
     ui::Label("Title", bar->transform(), Place::Fill(), title, 38, pal::kText);
-    auto* back = ui::Button("Back", screen, {{0, 1}, {0, 1}, {24, -14}, {150, 56}, {0, 1}}, "< Back", pal::kMuted, 26);
+    // Below the top-left banner.
+    auto* back = ui::Button("Back", screen, {{0, 1}, {0, 1}, {24, -96}, {150, 56}, {0, 1}}, "< Back", pal::kMuted, 26);
     return back;
 }
 
@@ -106,12 +108,12 @@ MainMenuParts BuildMainMenu(Transform* canvas) {
     fill->type = engine::ui::ImageType::Filled;
     fill->fillMethod = engine::ui::FillMethod::Horizontal;
 
-    auto* privacy = SideButton("PrivacyButton", t, true, 120, "Privacy", pal::kMuted);
-    auto* rate = SideButton("RateButton", t, true, 40, "Rate us", pal::kMuted);
-    auto* games = SideButton("MoreGamesButton", t, true, -40, "More games", pal::kMuted);
-    auto* settings = SideButton("SettingsButton", t, true, -120, "Settings", pal::kBlue);
-    auto* reward = SideButton("RewardButton", t, false, 40, "Daily reward", pal::kAccent);
-    auto* profile = SideButton("ProfileButton", t, false, -40, "Profile", pal::kMuted);
+    auto* privacy = SideButton("PrivacyButton", t, true, 90, "Privacy", pal::kMuted);
+    auto* rate = SideButton("RateButton", t, true, 10, "Rate us", pal::kMuted);
+    auto* games = SideButton("MoreGamesButton", t, true, -70, "More games", pal::kMuted);
+    auto* settings = SideButton("SettingsButton", t, true, -150, "Settings", pal::kBlue);
+    auto* reward = SideButton("RewardButton", t, false, 10, "Daily reward", pal::kAccent);
+    auto* profile = SideButton("ProfileButton", t, false, -70, "Profile", pal::kMuted);
     auto* play = ui::Button("PlayButton", t, {{0.5f, 0}, {0.5f, 0}, {150, 90}, {260, 92}}, "PLAY", pal::kGreen, 40);
     play->gameObject()->AddComponent<UIButtonEffectManager>();
     auto* shop = ui::Button("GarageButton", t, {{0.5f, 0}, {0.5f, 0}, {-150, 90}, {260, 92}}, "GARAGE", pal::kBlue, 36);
@@ -218,8 +220,10 @@ struct LevelParts {
 // One level button; its children sit at the level data's child indices: 0 number, 1 lock badge,
 // 2 current marker, 3 completed marker.
 engine::ui::Button* LevelButton(Transform* content, int level) {
-    auto* b = ui::Button("Level" + std::to_string(level + 1), content, Place::Center({0, 0}, {190, 190}), "",
-                         pal::kCardLight);
+    engine::ui::Image* face = ui::Image("Level" + std::to_string(level + 1), content, Place::Center({0, 0}, {190, 190}),
+                                        pal::kCardLight);
+    auto* b = face->gameObject()->AddComponent<engine::ui::Button>();
+    b->targetGraphic = face;
     Transform* bt = b->transform();
     ui::Label("Number", bt, Place::Center({0, 10}, {180, 90}), std::to_string(level + 1), 64, pal::kText);
     SceneObject* lock = ui::Panel("Lock", bt, Place::Fill(), Color(0.05f, 0.05f, 0.08f, 0.82f));
@@ -328,11 +332,11 @@ void BuildMenuScene() {
 
     // Coins and the quit button sit above every screen.
     SceneObject* top = ui::Panel("TopBar", c, Place::Fill());
-    SceneObject* coins = ui::Panel("Coins", top->transform(), {{1, 1}, {1, 1}, {-130, -42}, {210, 52}, {0.5f, 0.5f}},
+    SceneObject* coins = ui::Panel("Coins", top->transform(), {{1, 1}, {1, 1}, {-130, -92}, {210, 52}, {0.5f, 0.5f}},
                                    pal::kCard);
     ui::Panel("Coin", coins->transform(), Place::Center({-78, 0}, {30, 30}), pal::kAccent);
     manager->coinsText = ui::Label("Amount", coins->transform(), Place::Center({14, 0}, {150, 44}), "0", 28, pal::kText);
-    auto* quitButton = ui::Button("QuitButton", top->transform(), {{1, 1}, {1, 1}, {-270, -42}, {52, 52}}, "X", pal::kRed, 26);
+    auto* quitButton = ui::Button("QuitButton", top->transform(), {{1, 1}, {1, 1}, {-270, -92}, {52, 52}}, "X", pal::kRed, 26);
     auto* quitCtl = quitButton->gameObject()->AddComponent<MenuButtonController>();
     quitCtl->buttonType = ButtonType::Quit_Game;
     quitCtl->_buttonParam.screen = ScreenType::QuitGame;
@@ -341,6 +345,15 @@ void BuildMenuScene() {
     });
 
     garage->GetComponent<VehicleSelection>()->coinsText = manager->coinsText;
+    // The settings window is modal: the coins and the quit button step aside while it is open.
+    engine::Ref<SceneObject> topRef(top);
+    auto* fader = settings->GetComponent<PanelFader>();
+    fader->OnFadedInEvent.AddListener([topRef] {
+        if (topRef) topRef->SetActive(false);
+    });
+    fader->OnFadedOutEvent.AddListener([topRef] {
+        if (topRef) topRef->SetActive(true);
+    });
 
     SceneObject* adsLoading = ui::Panel("AdsLoading", c, Place::Fill(), Color(0, 0, 0, 0.8f));
     ui::Label("Text", adsLoading->transform(), Place::Center({0, 0}, {600, 60}), "Loading...", 36);
