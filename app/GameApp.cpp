@@ -95,7 +95,8 @@ int RunGame(const Options& options, std::ostream& err) {
         }
         if (auto behaviour = ads::ParseRewardedBehaviour(options.ads)) ads::Settings().rewarded = *behaviour;
         analytics::Analytics::Instance().Initialize(dataDir / analytics::kEventFileName);
-        RunMode::Set(options.debug, options.headless);
+        RunMode::Set(options.debug, options.headless || !options.inputFile.empty() || !options.recordFile.empty() ||
+                                        options.stateHash);
         content::RegisterContent(engine);
         if (options.start) {
             // The menu's choice, made on the command line: the setup asset carries it into gameplay.

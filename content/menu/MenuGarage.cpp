@@ -3,6 +3,7 @@
 
 #include "content/menu/MenuParts.h"
 #include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -18,16 +19,17 @@
 #include "game/menu/Billboard.h"
 #include "game/menu/CameraFar.h"
 #include "game/menu/CarSpecsUI.h"
+#include "game/menu/GarageScreenAudio.h"
 #include "game/menu/GridGenerator.h"
 #include "game/menu/LayerCullDistances.h"
 #include "game/menu/LightSettingSO.h"
 #include "game/menu/MenuButtonController.h"
 #include "game/menu/MenuInput.h"
-#include "game/menu/SelectionSummary.h"
 #include "game/menu/MovePathUpdateManager.h"
 #include "game/menu/ObjectRotator.h"
 #include "game/menu/ObjectUIDrag.h"
 #include "game/menu/RuntimeMeshCombine.h"
+#include "game/menu/SelectionSummary.h"
 #include "game/menu/UM_EditorPath.h"
 #include "game/menu/UM_MovePathScript.h"
 #include "game/menu/VehicleSelection.h"
@@ -86,8 +88,8 @@ LightSettingSO& Presets(engine::Light* sun) {
         s.directionalLightColor = sunColor;
         presets.lightSettings.push_back(s);
     };
-    add(Color(0.55f, 0.65f, 0.8f, 1), Color(0.45f, 0.47f, 0.5f, 1), Color(0.25f, 0.22f, 0.2f, 1), 1.0f, false, Color(), 0, 0,
-        Color(1, 0.96f, 0.88f, 1), Color(0.32f, 0.55f, 0.88f, 1), "DaySky");
+    add(Color(0.55f, 0.65f, 0.8f, 1), Color(0.45f, 0.47f, 0.5f, 1), Color(0.25f, 0.22f, 0.2f, 1), 1.0f, false, Color(),
+        0, 0, Color(1, 0.96f, 0.88f, 1), Color(0.32f, 0.55f, 0.88f, 1), "DaySky");
     add(Color(0.6f, 0.42f, 0.4f, 1), Color(0.55f, 0.35f, 0.25f, 1), Color(0.2f, 0.14f, 0.12f, 1), 0.85f, true,
         Color(0.85f, 0.5f, 0.35f, 1), 12, 70, Color(1, 0.55f, 0.3f, 1), Color(0.55f, 0.3f, 0.35f, 1), "DuskSky");
     add(Color(0.12f, 0.15f, 0.28f, 1), Color(0.08f, 0.09f, 0.15f, 1), Color(0.04f, 0.04f, 0.06f, 1), 0.7f, true,
@@ -106,19 +108,21 @@ void BuildWeatherVariants(Transform* root, Tovrin::Weather* weather) {
         weather->switchObjects.push_back(v->transform());
     }
     auto sunMat = Mat("SunDisc", Color(1, 0.95f, 0.7f, 1));
-    Shape("Sun", weather->switchObjects[0]->transform(), engine::PrimitiveType::Sphere, {-9, 9, 22}, {2.5f, 2.5f, 2.5f}, sunMat);
+    Shape("Sun", weather->switchObjects[0]->transform(), engine::PrimitiveType::Sphere, {-9, 9, 22}, {2.5f, 2.5f, 2.5f},
+          sunMat);
     auto cloud = Mat("Cloud", Color(0.95f, 0.96f, 1, 1));
     for (int k = 0; k < 3; ++k)
         Shape("Cloud" + std::to_string(k), weather->switchObjects[0]->transform(), engine::PrimitiveType::Sphere,
               {-4.0f + 6.0f * k, 8.5f + 0.6f * (k % 2), 24}, {4, 1.2f, 1.5f}, cloud);
-    Shape("LowSun", weather->switchObjects[1]->transform(), engine::PrimitiveType::Sphere, {8, 2.5f, 24}, {3.2f, 3.2f, 3.2f},
-          Mat("DuskSun", Color(1, 0.45f, 0.2f, 1)));
+    Shape("LowSun", weather->switchObjects[1]->transform(), engine::PrimitiveType::Sphere, {8, 2.5f, 24},
+          {3.2f, 3.2f, 3.2f}, Mat("DuskSun", Color(1, 0.45f, 0.2f, 1)));
     auto lamp = Mat("LampGlow", Color(1, 0.85f, 0.45f, 1));
     auto pole = Mat("LampPole", Color(0.15f, 0.15f, 0.17f, 1));
     for (int k = 0; k < 2; ++k) {
         const float x = k == 0 ? -5.5f : 5.5f;
         Transform* night = weather->switchObjects[2]->transform();
-        Shape("Pole" + std::to_string(k), night, engine::PrimitiveType::Cylinder, {x, 1.6f, 2}, {0.12f, 1.6f, 0.12f}, pole);
+        Shape("Pole" + std::to_string(k), night, engine::PrimitiveType::Cylinder, {x, 1.6f, 2}, {0.12f, 1.6f, 0.12f},
+              pole);
         SceneObject* bulb = Shape("Lamp" + std::to_string(k), night, engine::PrimitiveType::Sphere, {x, 3.3f, 2},
                                   {0.45f, 0.45f, 0.45f}, lamp);
         auto* light = bulb->AddComponent<engine::Light>();
@@ -157,7 +161,8 @@ Showroom BuildShowroom() {
     sun->intensity = 1.1f;
     sun->shadows = engine::LightShadows::Soft;
 
-    Shape("Floor", root, engine::PrimitiveType::Cube, {0, -0.1f, 0}, {60, 0.2f, 60}, Mat("ShowroomFloor", Color(0.2f, 0.21f, 0.24f, 1)));
+    Shape("Floor", root, engine::PrimitiveType::Cube, {0, -0.1f, 0}, {60, 0.2f, 60},
+          Mat("ShowroomFloor", Color(0.2f, 0.21f, 0.24f, 1)));
     // A tiled square around the turntable, laid out by the grid generator.
     auto tileMat = Mat("FloorTile", Color(0.3f, 0.31f, 0.35f, 1));
     engine::Template tile = engine::MakeTemplate("ShowroomTile", [tileMat] {
@@ -189,8 +194,9 @@ Showroom BuildShowroom() {
     auto* posters = SceneObject::Create("Posters", root)->AddComponent<ActivateRandomSceneObject>();
     const Color posterColors[3] = {Color(0.9f, 0.5f, 0.1f, 1), Color(0.2f, 0.6f, 0.9f, 1), Color(0.8f, 0.2f, 0.3f, 1)};
     for (int k = 0; k < 3; ++k)
-        posters->sceneObjects.push_back(Shape("Poster" + std::to_string(k), posters->transform(), engine::PrimitiveType::Cube,
-                                              {4.5f, 2.6f, 8.8f}, {2.2f, 3, 0.05f}, Mat("Poster", posterColors[k])));
+        posters->sceneObjects.push_back(Shape("Poster" + std::to_string(k), posters->transform(),
+                                              engine::PrimitiveType::Cube, {4.5f, 2.6f, 8.8f}, {2.2f, 3, 0.05f},
+                                              Mat("Poster", posterColors[k])));
 
     // A sign that keeps facing the camera around its vertical axis.
     SceneObject* sign = Shape("Sign", root, engine::PrimitiveType::Cube, {-4.5f, 2.6f, 8.7f}, {2.6f, 1.1f, 0.05f},
@@ -206,7 +212,8 @@ Showroom BuildShowroom() {
     paths->AddComponent<MovePathUpdateManager>()->interval = 3;
     SceneObject* loop = SceneObject::Create("DronePath", root);
     const Vector3 corners[4] = {{-5, 4.5f, -2}, {-5, 4.5f, 6}, {5, 4.5f, 6}, {5, 4.5f, -2}};
-    for (int k = 0; k < 4; ++k) SceneObject::Create("Point" + std::to_string(k), loop->transform())->transform()->SetPosition(corners[k]);
+    for (int k = 0; k < 4; ++k)
+        SceneObject::Create("Point" + std::to_string(k), loop->transform())->transform()->SetPosition(corners[k]);
     auto* path = loop->AddComponent<UM_EditorPath>();
     path->CollectChildren();
     SceneObject* drone = Shape("Drone", root, engine::PrimitiveType::Cube, corners[3], {0.6f, 0.15f, 0.6f},
@@ -245,12 +252,19 @@ Showroom BuildShowroom() {
     s.weather->OnStartEvent.AddListener([weatherRef] {
         if (weatherRef) weatherRef->SequenceWeatherSwitch();
     });
-    s.root->AddComponent<GarageSoundManager>();
+    // The showroom's engine hum, heard instead of the menu music while the garage screen is shown.
+    auto* hum = s.root->AddComponent<engine::AudioSource>();
+    hum->loop = true;
+    hum->playOnAwake = true;
+    if (SoundManager* sm = SoundManager::Instance()) hum->clip = sm->engineAudioClip;
+    hum->SetEnabled(false);
+    s.root->AddComponent<GarageSoundManager>()->audioSrcs.push_back(hum);
     return s;
 }
 
 SceneObject* BuildGarageScreen(Transform* canvas, const Showroom& showroom) {
     SceneObject* root = ScreenRoot("VehicleSelection", canvas, static_cast<int>(ScreenType::VehicleSelection));
+    root->AddComponent<GarageScreenAudio>();
     Transform* t = root->transform();
     // The drag surface lies behind every control: dragging anywhere else turns the turntable.
     auto* drag = ui::Image("DragSurface", t, Place::Fill(), Color(0, 0, 0, 0.01f));
@@ -283,15 +297,17 @@ SceneObject* BuildGarageScreen(Transform* canvas, const Showroom& showroom) {
     const char* specNames[4] = {"Speed", "Acceleration", "Handling", "Braking"};
     for (int i = 0; i < 4; ++i) {
         const float y = 66 - 44.0f * i;
-        ui::Label(specNames[i], specs->transform(), Place::Center({-95, y}, {140, 30}), specNames[i], 20, pal::kDimText);
+        ui::Label(specNames[i], specs->transform(), Place::Center({-95, y}, {140, 30}), specNames[i], 20,
+                  pal::kDimText);
         ui::Image("Track" + std::to_string(i), specs->transform(), Place::Center({40, y}, {130, 14}), pal::kMuted);
-        auto* bar = ui::Image("Bar" + std::to_string(i), specs->transform(), Place::Center({40, y}, {130, 14}), pal::kAccent);
+        auto* bar =
+            ui::Image("Bar" + std::to_string(i), specs->transform(), Place::Center({40, y}, {130, 14}), pal::kAccent);
         bar->type = engine::ui::ImageType::Filled;
         bar->fillMethod = engine::ui::FillMethod::Horizontal;
         bar->SetFillAmount(0);
         specsUi->specsFillers.push_back(bar);
-        specsUi->specsTexts.push_back(ui::Label("Value" + std::to_string(i), specs->transform(), Place::Center({138, y}, {60, 30}),
-                                                "0", 20, pal::kText));
+        specsUi->specsTexts.push_back(ui::Label("Value" + std::to_string(i), specs->transform(),
+                                                Place::Center({138, y}, {60, 30}), "0", 20, pal::kText));
     }
     specsUi->lerpDuration = 1.2f;
 
@@ -307,7 +323,8 @@ SceneObject* BuildGarageScreen(Transform* canvas, const Showroom& showroom) {
     paintCtl->buttonType = ButtonType::Vehicle_Customization;
     paintCtl->_buttonParam.screen = ScreenType::VehicleCustomization;
 
-    SceneObject* error = ui::Panel("BuyError", t, Place::Center({0, 40}, {720, 110}), Color(0.45f, 0.08f, 0.08f, 0.95f));
+    SceneObject* error =
+        ui::Panel("BuyError", t, Place::Center({0, 40}, {720, 110}), Color(0.45f, 0.08f, 0.08f, 0.95f));
     auto* errorText = ui::Label("Message", error->transform(), Place::Fill(), "", 28, pal::kText);
 
     auto* vs = root->AddComponent<VehicleSelection>();

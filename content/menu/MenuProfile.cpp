@@ -23,10 +23,14 @@ struct AvatarLook {
     Color backdrop, skin, hair, shirt;
 };
 const AvatarLook kAvatars[4] = {
-    {Color(0.2f, 0.45f, 0.7f, 1), Color(0.96f, 0.8f, 0.66f, 1), Color(0.3f, 0.18f, 0.1f, 1), Color(0.9f, 0.3f, 0.2f, 1)},
-    {Color(0.55f, 0.3f, 0.6f, 1), Color(0.55f, 0.36f, 0.24f, 1), Color(0.08f, 0.07f, 0.07f, 1), Color(0.95f, 0.8f, 0.2f, 1)},
-    {Color(0.2f, 0.55f, 0.4f, 1), Color(0.86f, 0.66f, 0.5f, 1), Color(0.85f, 0.7f, 0.3f, 1), Color(0.2f, 0.3f, 0.75f, 1)},
-    {Color(0.75f, 0.45f, 0.2f, 1), Color(0.4f, 0.26f, 0.18f, 1), Color(0.5f, 0.5f, 0.52f, 1), Color(0.15f, 0.6f, 0.55f, 1)},
+    {Color(0.2f, 0.45f, 0.7f, 1), Color(0.96f, 0.8f, 0.66f, 1), Color(0.3f, 0.18f, 0.1f, 1),
+     Color(0.9f, 0.3f, 0.2f, 1)},
+    {Color(0.55f, 0.3f, 0.6f, 1), Color(0.55f, 0.36f, 0.24f, 1), Color(0.08f, 0.07f, 0.07f, 1),
+     Color(0.95f, 0.8f, 0.2f, 1)},
+    {Color(0.2f, 0.55f, 0.4f, 1), Color(0.86f, 0.66f, 0.5f, 1), Color(0.85f, 0.7f, 0.3f, 1),
+     Color(0.2f, 0.3f, 0.75f, 1)},
+    {Color(0.75f, 0.45f, 0.2f, 1), Color(0.4f, 0.26f, 0.18f, 1), Color(0.5f, 0.5f, 0.52f, 1),
+     Color(0.15f, 0.6f, 0.55f, 1)},
 };
 const Color kFlags[4][3] = {
     {Color(0.1f, 0.5f, 0.5f, 1), Color(0.98f, 0.6f, 0.15f, 1), Color(0.1f, 0.5f, 0.5f, 1)},
@@ -59,7 +63,8 @@ void DrawAvatar(Transform* parent, const AvatarLook& a, float size) {
 
 void DrawFlag(Transform* parent, const Color (&bands)[3], engine::Vector2 size) {
     for (int b = 0; b < 3; ++b)
-        ui::Panel("Band" + std::to_string(b), parent, Place::Center({0, size.y / 3 * (1 - b)}, {size.x, size.y / 3}), bands[b]);
+        ui::Panel("Band" + std::to_string(b), parent, Place::Center({0, size.y / 3 * (1 - b)}, {size.x, size.y / 3}),
+                  bands[b]);
 }
 
 engine::ui::InputField* Field(const std::string& name, Transform* parent, const Place& place, const std::string& text,
@@ -107,8 +112,8 @@ SceneObject* BuildProfilePanel(Transform* menuObject) {
     engine::Ref<Tovrin::PlayerProfile> ref(profile);
     for (int g = 0; g < 2; ++g) {
         const float y = g == 0 ? 40.0f : -110.0f;
-        ui::Label(std::string(groups[g]) + "Title", c, Place::Center({-400, y}, {160, 40}), g == 0 ? "Picture" : "Flag", 26,
-                  pal::kDimText);
+        ui::Label(std::string(groups[g]) + "Title", c, Place::Center({-400, y}, {160, 40}), g == 0 ? "Picture" : "Flag",
+                  26, pal::kDimText);
         SceneObject* row = ui::Panel(groups[g], c, Place::Center({60, y}, {700, 130}));
         for (int i = 0; i < 4; ++i) {
             auto* highlight = ui::Image("Highlight" + std::to_string(i), row->transform(),
@@ -117,8 +122,8 @@ SceneObject* BuildProfilePanel(Transform* menuObject) {
             highlight->SetEnabled(false);
             profile->selects[g].select.push_back(highlight);
             auto* b = ui::Button((g == 0 ? "Avatar" : "Flag") + std::to_string(i), row->transform(),
-                                 Place::Center({-255.0f + 170.0f * i, 0}, {118, 108}),
-                                 "", g == 0 ? kAvatars[i].backdrop : pal::kCardLight);
+                                 Place::Center({-255.0f + 170.0f * i, 0}, {118, 108}), "",
+                                 g == 0 ? kAvatars[i].backdrop : pal::kCardLight);
             if (g == 0)
                 DrawAvatar(b->transform(), kAvatars[i], 100);
             else

@@ -16,7 +16,6 @@
 #include "game/menu/MenuBackgroundMusic.h"
 #include "game/menu/MenuButtonController.h"
 #include "game/menu/MenuInput.h"
-#include "game/menu/VehicleSelection.h"
 #include "game/menu/MenuManager.h"
 #include "game/menu/MenuScreenManager.h"
 #include "game/menu/MenuUI.h"
@@ -28,6 +27,7 @@
 #include "game/menu/RunMode.h"
 #include "game/menu/SelectionSummary.h"
 #include "game/menu/UIButtonEffectManager.h"
+#include "game/menu/VehicleSelection.h"
 
 namespace content {
 using engine::Color;
@@ -68,9 +68,10 @@ void FillLoadingScreen(SceneObject* screen, int sceneIndex, const std::string& h
     ui::Label("Heading", screen->transform(), Place::At({0.5f, 0.62f}, {0, 0}, {900, 80}), heading, 48);
     auto* bar = ui::ProgressBar("ProgressBar", screen->transform(), Place::At({0.5f, 0.42f}, {0, 0}, {760, 24}));
     auto* percent = ui::Label("Percent", screen->transform(), Place::At({0.5f, 0.42f}, {0, 44}, {200, 40}), "0%", 26);
-    auto* status = ui::Label("Status", screen->transform(), Place::At({0.5f, 0.3f}, {0, 0}, {700, 36}), "", 22,
-                             pal::kDimText);
-    auto* tips = ui::Label("Tip", screen->transform(), Place::At({0.5f, 0.16f}, {0, 0}, {1000, 40}), "", 22, pal::kDimText);
+    auto* status =
+        ui::Label("Status", screen->transform(), Place::At({0.5f, 0.3f}, {0, 0}, {700, 36}), "", 22, pal::kDimText);
+    auto* tips =
+        ui::Label("Tip", screen->transform(), Place::At({0.5f, 0.16f}, {0, 0}, {1000, 40}), "", 22, pal::kDimText);
     screen->AddComponent<PlaySelectionCheck>();
     auto* loading = screen->AddComponent<Loading>();
     loading->loadingType = SceneLoadingType::Dynamic;
@@ -145,7 +146,8 @@ SceneObject* BuildQuitScreen(Transform* canvas) {
     ui::Panel("Shade", root->transform(), Place::Fill(), Color(0, 0, 0, 0.6f));
     SceneObject* card = ui::Panel("Card", root->transform(), Place::Center({0, 0}, {620, 300}), pal::kCard);
     ui::Label("Question", card->transform(), Place::Center({0, 70}, {580, 60}), "Leave City Drive?", 40, pal::kText);
-    ui::Label("Note", card->transform(), Place::Center({0, 20}, {580, 36}), "Your progress is saved.", 24, pal::kDimText);
+    ui::Label("Note", card->transform(), Place::Center({0, 20}, {580, 36}), "Your progress is saved.", 24,
+              pal::kDimText);
     auto* yes = ui::Button("Yes", card->transform(), Place::Center({-130, -80}, {200, 70}), "Quit", pal::kRed, 30);
     auto* no = ui::Button("No", card->transform(), Place::Center({130, -80}, {200, 70}), "Stay", pal::kGreen, 30);
     auto* yesCtl = yes->gameObject()->AddComponent<MenuButtonController>();
@@ -220,8 +222,8 @@ struct LevelParts {
 // One level button; its children sit at the level data's child indices: 0 number, 1 lock badge,
 // 2 current marker, 3 completed marker.
 engine::ui::Button* LevelButton(Transform* content, int level) {
-    engine::ui::Image* face = ui::Image("Level" + std::to_string(level + 1), content, Place::Center({0, 0}, {190, 190}),
-                                        pal::kCardLight);
+    engine::ui::Image* face =
+        ui::Image("Level" + std::to_string(level + 1), content, Place::Center({0, 0}, {190, 190}), pal::kCardLight);
     auto* b = face->gameObject()->AddComponent<engine::ui::Button>();
     b->targetGraphic = face;
     Transform* bt = b->transform();
@@ -265,7 +267,8 @@ LevelParts BuildLevelScreen(Transform* canvas, LevelSelect* select) {
 
     select->modeLevels.resize(3);
     for (int m = 0; m < 3; ++m) {
-        auto* view = ui::Image("Mode" + std::to_string(m + 1), grids->transform(), Place::Fill(), Color(0, 0, 0, 0.01f));
+        auto* view =
+            ui::Image("Mode" + std::to_string(m + 1), grids->transform(), Place::Fill(), Color(0, 0, 0, 0.01f));
         auto* scroll = view->gameObject()->AddComponent<engine::ui::ScrollRect>();
         scroll->vertical = false;
         SceneObject* content = ui::Panel("Content", view->transform(), Place::Fill());
@@ -332,11 +335,13 @@ void BuildMenuScene() {
 
     // Coins and the quit button sit above every screen.
     SceneObject* top = ui::Panel("TopBar", c, Place::Fill());
-    SceneObject* coins = ui::Panel("Coins", top->transform(), {{1, 1}, {1, 1}, {-130, -92}, {210, 52}, {0.5f, 0.5f}},
-                                   pal::kCard);
+    SceneObject* coins =
+        ui::Panel("Coins", top->transform(), {{1, 1}, {1, 1}, {-130, -92}, {210, 52}, {0.5f, 0.5f}}, pal::kCard);
     ui::Panel("Coin", coins->transform(), Place::Center({-78, 0}, {30, 30}), pal::kAccent);
-    manager->coinsText = ui::Label("Amount", coins->transform(), Place::Center({14, 0}, {150, 44}), "0", 28, pal::kText);
-    auto* quitButton = ui::Button("QuitButton", top->transform(), {{1, 1}, {1, 1}, {-270, -92}, {52, 52}}, "X", pal::kRed, 26);
+    manager->coinsText =
+        ui::Label("Amount", coins->transform(), Place::Center({14, 0}, {150, 44}), "0", 28, pal::kText);
+    auto* quitButton =
+        ui::Button("QuitButton", top->transform(), {{1, 1}, {1, 1}, {-270, -92}, {52, 52}}, "X", pal::kRed, 26);
     auto* quitCtl = quitButton->gameObject()->AddComponent<MenuButtonController>();
     quitCtl->buttonType = ButtonType::Quit_Game;
     quitCtl->_buttonParam.screen = ScreenType::QuitGame;
@@ -413,8 +418,8 @@ void BuildMenuScene() {
     SceneObject* reward = BuildDailyRewardScreen();
     SceneObject* rate = BuildRateUsScreen();
     rate->SetActive(false);
-    auto* closeRate = ui::Button("Close", rate->transform()->Find("Card"), Place::Center({350, 120}, {56, 56}), "X",
-                                 pal::kRed, 24);
+    auto* closeRate =
+        ui::Button("Close", rate->transform()->Find("Card"), Place::Center({350, 120}, {56, 56}), "X", pal::kRed, 24);
     engine::Ref<SceneObject> rateRef(rate), rewardRef(reward);
     OnClick(closeRate, [rateRef] {
         if (rateRef) rateRef->SetActive(false);
@@ -426,7 +431,8 @@ void BuildMenuScene() {
     OnClick(mt->Find("RewardButton")->gameObject()->GetComponent<engine::ui::Button>(), [rewardRef] {
         MenuInput::PlayButtonSound();
         if (!rewardRef) return;
-        if (engine::Transform* panel = rewardRef->transform()->Find("DailyRewardPanel")) panel->gameObject()->SetActive(true);
+        if (engine::Transform* panel = rewardRef->transform()->Find("DailyRewardPanel"))
+            panel->gameObject()->SetActive(true);
     });
     BuildHaptics(managers->transform());
 }

@@ -42,7 +42,9 @@ const ChoiceSet& Set(const std::string& key) {
     return Choices().front();
 }
 
-std::string SpriteName(const char* key, size_t i) { return std::string("Setting_") + key + "_" + std::to_string(i); }
+std::string SpriteName(const char* key, size_t i) {
+    return std::string("Setting_") + key + "_" + std::to_string(i);
+}
 
 struct Row {
     Settings::Setting setting;
@@ -57,8 +59,8 @@ Row ChoiceRow(Transform* panel, const std::string& key, const std::string& title
     r.previous = ui::Button("Previous", row->transform(), Place::Center({40, 0}, {56, 52}), "<", pal::kMuted, 30);
     r.next = ui::Button("Next", row->transform(), Place::Center({360, 0}, {56, 52}), ">", pal::kMuted, 30);
     const ChoiceSet& set = Set(key);
-    auto* image = ui::Image("Choice", row->transform(), Place::Center({200, 0}, {240, 52}), Color::white,
-                            SpriteName(set.key, 0));
+    auto* image =
+        ui::Image("Choice", row->transform(), Place::Center({200, 0}, {240, 52}), Color::white, SpriteName(set.key, 0));
     r.setting.statusImage = image;
     r.setting.statusLabel = ui::Label("Label", image->transform(), Place::Fill(), set.labels[0], 24, pal::kText);
     for (size_t i = 0; i < set.labels.size(); ++i) r.setting.sprites.push_back(SpriteName(set.key, i));
@@ -104,10 +106,10 @@ engine::ui::Button* OnOffPill(Transform* panel, const std::string& key, const st
     const char* halves[2] = {"On", "Off"};
     for (int h = 0; h < 2; ++h) {
         const float x = h == 0 ? -75.0f : 75.0f;
-        SceneObject* plain = ui::Panel(std::string(halves[h]) + "Plain", pill->transform(), Place::Center({x, 0}, {146, 48}),
-                                       pal::kMuted);
-        SceneObject* lit = ui::Panel(std::string(halves[h]) + "Lit", pill->transform(), Place::Center({x, 0}, {146, 48}),
-                                     h == 0 ? pal::kGreen : pal::kRed);
+        SceneObject* plain = ui::Panel(std::string(halves[h]) + "Plain", pill->transform(),
+                                       Place::Center({x, 0}, {146, 48}), pal::kMuted);
+        SceneObject* lit = ui::Panel(std::string(halves[h]) + "Lit", pill->transform(),
+                                     Place::Center({x, 0}, {146, 48}), h == 0 ? pal::kGreen : pal::kRed);
         ui::Label("Text", pill->transform(), Place::Center({x, 0}, {146, 48}), h == 0 ? "ON" : "OFF", 24, pal::kText);
         Settings::Status& s = h == 0 ? on : off;
         s.selected = lit;
@@ -179,7 +181,8 @@ SceneObject* BuildSettingsScreen(Transform* canvas, Transform* mainMenuRoot, Sce
     const char* schemes[3] = {"Arrows", "Wheel", "Tilt"};
     Settings::Status* schemeStatus[3] = {&s->arrowStatus, &s->steeringStatus, &s->tiltStatus};
     for (int i = 0; i < 3; ++i) {
-        SceneObject* card = ui::Panel(schemes[i], control->transform(), Place::Center({-220.0f + 220.0f * i, -60}, {190, 150}));
+        SceneObject* card =
+            ui::Panel(schemes[i], control->transform(), Place::Center({-220.0f + 220.0f * i, -60}, {190, 150}));
         schemeStatus[i]->unSelected = ui::Panel("Plain", card->transform(), Place::Fill(), pal::kMuted);
         schemeStatus[i]->selected = ui::Panel("Lit", card->transform(), Place::Fill(), pal::kAccent);
         ui::Label("Text", card->transform(), Place::Center({0, -50}, {180, 36}), schemes[i], 24, pal::kText);

@@ -41,8 +41,8 @@ void BuildPersistentManagers() {
 
     SceneObject* tweaks = SceneObject::Create("Tweaks");
     tweaks->SetActive(false);
-    // The game's own log lines stay on where someone reads them: development and headless runs.
-    tweaks->AddComponent<Tweaks>()->debugMode = RunMode::Development() || RunMode::Headless();
+    // The game's own log lines stay on where someone reads them.
+    tweaks->AddComponent<Tweaks>()->debugMode = RunMode::Development() || RunMode::KeepsLogs();
     tweaks->SetActive(true);
 
     // The performance overlay shows in development runs.

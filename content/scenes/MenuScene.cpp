@@ -1,6 +1,6 @@
 #include "content/Content.h"
-#include "content/scenes/Scenes.h"
 #include "content/gameplay/GameplayContent.h"
+#include "content/scenes/Scenes.h"
 #include "content/ui/UiBuilder.h"
 
 namespace content {

@@ -35,11 +35,14 @@ SceneObject* BuildDailyRewardScreen(engine::Transform* parent) {
     auto* reward = root->AddComponent<DailyReward7>();
     for (int d = 0; d < DailyReward7::TotalDays; ++d) {
         const float x = -450.0f + 150.0f * d;
-        engine::ui::Button* button = ui::Button("Day" + std::to_string(d + 1), card->transform(), ui::Place::Center({x, 60}, {130, 170}), "Day " + std::to_string(d + 1), kDayNormal, 22);
+        engine::ui::Button* button =
+            ui::Button("Day" + std::to_string(d + 1), card->transform(), ui::Place::Center({x, 60}, {130, 170}),
+                       "Day " + std::to_string(d + 1), kDayNormal, 22);
         engine::Transform* dayT = button->transform();
         dayT->Find("Label")->gameObject()->GetComponent<engine::ui::RectTransform>()->SetAnchoredPosition({0, 55});
         ui::Label("Coins", dayT, ui::Place::Center({0, -10}, {130, 40}), std::to_string(kDayCoins[d]) + " $", 24);
-        SceneObject* claimed = ui::Panel("Claimed", dayT, ui::Place::Center({0, -60}, {110, 36}), Color{0.2f, 0.7f, 0.3f, 1});
+        SceneObject* claimed =
+            ui::Panel("Claimed", dayT, ui::Place::Center({0, -60}, {110, 36}), Color{0.2f, 0.7f, 0.3f, 1});
         ui::Label("Label", claimed->transform(), ui::Place::Center({0, 0}, {110, 36}), "Claimed", 18);
         claimed->SetActive(false);
 
@@ -60,12 +63,14 @@ SceneObject* BuildDailyRewardScreen(engine::Transform* parent) {
         });
     }
 
-    engine::ui::Button* claimNow =
-        ui::Button("ClaimNow", card->transform(), ui::Place::Center({-150, -220}, {260, 70}), "Claim", Color{0.2f, 0.65f, 0.3f, 1}, 22);
-    engine::ui::Button* rewardedAd = ui::Button("RewardedAd", card->transform(), ui::Place::Center({170, -220}, {360, 70}), "Watch ad to claim now", Color{0.15f, 0.45f, 0.85f, 1}, 22);
+    engine::ui::Button* claimNow = ui::Button("ClaimNow", card->transform(), ui::Place::Center({-150, -220}, {260, 70}),
+                                              "Claim", Color{0.2f, 0.65f, 0.3f, 1}, 22);
+    engine::ui::Button* rewardedAd =
+        ui::Button("RewardedAd", card->transform(), ui::Place::Center({170, -220}, {360, 70}), "Watch ad to claim now",
+                   Color{0.15f, 0.45f, 0.85f, 1}, 22);
     rewardedAd->gameObject()->SetActive(false);
-    engine::ui::Button* close =
-        ui::Button("Close", card->transform(), ui::Place::Center({515, 245}, {60, 60}), "X", Color{0.6f, 0.15f, 0.15f, 1}, 22);
+    engine::ui::Button* close = ui::Button("Close", card->transform(), ui::Place::Center({515, 245}, {60, 60}), "X",
+                                           Color{0.6f, 0.15f, 0.15f, 1}, 22);
     engine::Ref<SceneObject> panelRef(panel);
     close->onClick.AddListener([panelRef] {
         if (panelRef) panelRef->SetActive(false);
@@ -74,8 +79,10 @@ SceneObject* BuildDailyRewardScreen(engine::Transform* parent) {
     SceneObject* popup = ui::Panel("RewardGranted", root->transform(), ui::Place::Fill(), Color{0, 0, 0, 0.6f});
     SceneObject* popupCard = ui::Panel("Card", popup->transform(), ui::Place::Center({0, 0}, {520, 380}), kCard);
     auto* popupImage =
-        ui::Panel("Picture", popupCard->transform(), ui::Place::Center({0, 60}, {160, 160}), Color::white)->GetComponent<engine::ui::Image>();
-    engine::ui::Text* popupText = ui::Label("Message", popupCard->transform(), ui::Place::Center({0, -90}, {480, 60}), "", 28);
+        ui::Panel("Picture", popupCard->transform(), ui::Place::Center({0, 60}, {160, 160}), Color::white)
+            ->GetComponent<engine::ui::Image>();
+    engine::ui::Text* popupText =
+        ui::Label("Message", popupCard->transform(), ui::Place::Center({0, -90}, {480, 60}), "", 28);
     popup->SetActive(false);
     panel->SetActive(false);  // opens by itself when a reward is ready
 

@@ -39,8 +39,10 @@ engine::AudioSource* ThanksSource(SceneObject* owner) {
 }
 
 SceneObject* ThanksDialogue(engine::Transform* parent) {
-    SceneObject* dialogue = ui::Panel("ThanksDialogue", parent, ui::Place::Center({0, -200}, {520, 200}), Color{0.15f, 0.5f, 0.25f, 1});
-    ui::Label("Message", dialogue->transform(), ui::Place::Center({0, 0}, {500, 80}), "Thank you for rating City Drive!", 28);
+    SceneObject* dialogue =
+        ui::Panel("ThanksDialogue", parent, ui::Place::Center({0, -200}, {520, 200}), Color{0.15f, 0.5f, 0.25f, 1});
+    ui::Label("Message", dialogue->transform(), ui::Place::Center({0, 0}, {500, 80}),
+              "Thank you for rating City Drive!", 28);
     dialogue->SetActive(false);
     return dialogue;
 }
@@ -54,8 +56,8 @@ SceneObject* BuildRateUsScreen(engine::Transform* parent) {
 
     auto* handler = root->AddComponent<Tovrin::Advertisement::RateUsHandler>();
     for (int i = 0; i < kStars; ++i) {
-        SceneObject* star =
-            ui::Panel("Star" + std::to_string(i + 1), card->transform(), ui::Place::Center({-240.0f + 120.0f * i, -10}, {100, 100}), kStarPlain);
+        SceneObject* star = ui::Panel("Star" + std::to_string(i + 1), card->transform(),
+                                      ui::Place::Center({-240.0f + 120.0f * i, -10}, {100, 100}), kStarPlain);
         // The glow is child 0 (the handler's glowChildIndex).
         SceneObject* glow = ui::Panel("Glow", star->transform(), ui::Place::Center({0, 0}, {112, 112}), kStarGlow);
         glow->GetComponent<engine::ui::Image>()->raycastTarget = false;
@@ -78,7 +80,8 @@ SceneObject* BuildSimpleRateUsPanel(engine::Transform* parent) {
 
     auto* rate = root->AddComponent<Tovrin::Advertisement::RateUs>();
     for (int i = 0; i < kStars; ++i) {
-        SceneObject* star = ui::Panel("Star" + std::to_string(i + 1), card->transform(), ui::Place::Center({-240.0f + 120.0f * i, -10}, {100, 100}), Color::white);
+        SceneObject* star = ui::Panel("Star" + std::to_string(i + 1), card->transform(),
+                                      ui::Place::Center({-240.0f + 120.0f * i, -10}, {100, 100}), Color::white);
         star->GetComponent<engine::ui::Image>()->SetSprite("RateUs_StarPlain");
         rate->rateUsButtons.push_back(star->AddComponent<engine::ui::Button>());
     }

@@ -22,7 +22,9 @@ struct Place {
     engine::Vector2 pivot{0.5f, 0.5f};
     static Place Fill() { return {{0, 0}, {1, 1}, {0, 0}, {0, 0}}; }
     static Place Center(engine::Vector2 pos, engine::Vector2 size) { return {{0.5f, 0.5f}, {0.5f, 0.5f}, pos, size}; }
-    static Place At(engine::Vector2 anchor, engine::Vector2 pos, engine::Vector2 size) { return {anchor, anchor, pos, size}; }
+    static Place At(engine::Vector2 anchor, engine::Vector2 pos, engine::Vector2 size) {
+        return {anchor, anchor, pos, size};
+    }
 };
 
 engine::SceneObject* Canvas(const std::string& name, int sortingOrder = 0, engine::Transform* parent = nullptr);
@@ -41,6 +43,7 @@ engine::ui::Button* Button(const std::string& name, engine::Transform* parent, c
 engine::ui::Slider* ProgressBar(const std::string& name, engine::Transform* parent, const Place& place);
 // A draggable slider with a fill, a handle, and its range.
 engine::ui::Slider* SliderControl(const std::string& name, engine::Transform* parent, const Place& place, float min,
-                                  float max, bool wholeNumbers, engine::Color fill = engine::Color(0.2f, 0.6f, 0.95f, 1));
+                                  float max, bool wholeNumbers,
+                                  engine::Color fill = engine::Color(0.2f, 0.6f, 0.95f, 1));
 
 }  // namespace content::ui

@@ -25,8 +25,8 @@ void Tweaks::OnCreate() {
     if (instance.get() != this) return;
     systemMemorySize = engine::SystemInfo::systemMemorySize();
     baseResolution_ = engine::Screen::currentResolution();
-    sceneLoadedToken_ = engine::Engine::Current().sceneLoaded.AddListener(
-        [this](engine::Scene& scene, engine::LoadSceneMode mode) {
+    sceneLoadedToken_ =
+        engine::Engine::Current().sceneLoaded.AddListener([this](engine::Scene& scene, engine::LoadSceneMode mode) {
             OnSceneLoaded(scene.name(), mode == engine::LoadSceneMode::Additive);
         });
     subscribed_ = true;
@@ -55,13 +55,17 @@ void Tweaks::SetFrameRate() {
         engine::AppSettings::SetTargetFrameRate(engine::Screen::currentResolution().refreshRate);
 }
 
-void Tweaks::DisableLogging() { engine::Log::SetEnabled(false); }
+void Tweaks::DisableLogging() {
+    engine::Log::SetEnabled(false);
+}
 
 void Tweaks::DisableVSync() {
     if (kMobilePlatform) engine::QualitySettings::SetVSyncCount(0);
 }
 
-void Tweaks::DisableScreenTimeout() { engine::Screen::SetSleepTimeout(engine::SleepTimeout::NeverSleep); }
+void Tweaks::DisableScreenTimeout() {
+    engine::Screen::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
+}
 
 int Tweaks::QualityForMemory(int memoryMb) {
     if (memoryMb <= 3072) return 0;
@@ -75,11 +79,12 @@ void Tweaks::AutoDetectGraphicSettings() {
     engine::QualitySettings::SetQualityLevel(q, true);
 }
 
-void Tweaks::CollectGarbage() { engine::Device::CollectGarbage(); }
+void Tweaks::CollectGarbage() {
+    engine::Device::CollectGarbage();
+}
 
 void Tweaks::SetResolution(float percentage) {
-    const engine::Resolution base =
-        baseResolution_.width > 0 ? baseResolution_ : engine::Screen::currentResolution();
+    const engine::Resolution base = baseResolution_.width > 0 ? baseResolution_ : engine::Screen::currentResolution();
     const int w = static_cast<int>(engine::RoundHalfEven(base.width * static_cast<double>(percentage)));
     const int h = static_cast<int>(engine::RoundHalfEven(base.height * static_cast<double>(percentage)));
     engine::Screen::SetResolution(w, h, engine::Screen::fullScreen());
@@ -105,7 +110,8 @@ std::string ProfileReader::Format(float fps, float averageFps) {
         engine::SystemInfo::processorCount(), engine::SystemInfo::processorFrequency(),
         engine::QualitySettings::GetQualityLevel(), engine::SystemInfo::operatingSystem());
     s += engine::Format(
-        "\nTotal Memory : {0}mb\nTotalAllocatedMemory : {1}mb\nTotalReservedMemory : {2}mb\nTotalUnusedReservedMemory : "
+        "\nTotal Memory : {0}mb\nTotalAllocatedMemory : {1}mb\nTotalReservedMemory : {2}mb\nTotalUnusedReservedMemory "
+        ": "
         "{3}mb\n\nGPU : {4}\nTotal GPU Memory : {5}mb",
         engine::SystemInfo::systemMemorySize(), mb(engine::Device::allocatedMemory()),
         mb(engine::Device::reservedMemory()), mb(engine::Device::unusedReservedMemory()),

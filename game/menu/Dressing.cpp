@@ -15,13 +15,13 @@
 #include "game/menu/GridGenerator.h"
 #include "game/menu/LayerCullDistances.h"
 #include "game/menu/LightSettingSO.h"
+#include "game/menu/MovePathUpdateManager.h"
 #include "game/menu/PlayAnimationFromController.h"
 #include "game/menu/RandomTexture.h"
 #include "game/menu/RandomTextureSwaper.h"
 #include "game/menu/RuntimeMeshCombine.h"
 #include "game/menu/UM_EditorPath.h"
 #include "game/menu/UM_MovePathScript.h"
-#include "game/menu/MovePathUpdateManager.h"
 #include "game/menu/Weather.h"
 
 using engine::Vector3;
@@ -57,7 +57,8 @@ namespace Tovrin {
 
 void Weather::OnStart() {
     for (size_t i = 0; i < switchButtons.size(); ++i)
-        if (switchButtons[i]) switchButtons[i]->onClick.AddListener([this, i] { OnWeatherSwitch(static_cast<int>(i)); });
+        if (switchButtons[i])
+            switchButtons[i]->onClick.AddListener([this, i] { OnWeatherSwitch(static_cast<int>(i)); });
     OnStartEvent.Invoke();
 }
 
@@ -167,7 +168,9 @@ void RuntimeMeshCombine::Combine() {
 
 // ---- Billboard ----
 
-void Billboard::OnCreate() { originalRotation = transform()->eulerAngles(); }
+void Billboard::OnCreate() {
+    originalRotation = transform()->eulerAngles();
+}
 
 void Billboard::OnLateUpdate() {
     if (!mainCamera) return;
@@ -191,8 +194,12 @@ void UM_EditorPath::CollectChildren() {
     for (int i = 0; i < transform()->childCount(); ++i) path_objs.push_back(transform()->GetChild(i));
 }
 
-void UM_MovePathScript::OnEnable() { token_ = MovePathUpdateManager::OnUpdate.AddListener([this] { UpdateMe(); }); }
-void UM_MovePathScript::OnDisable() { MovePathUpdateManager::OnUpdate.RemoveListener(token_); }
+void UM_MovePathScript::OnEnable() {
+    token_ = MovePathUpdateManager::OnUpdate.AddListener([this] { UpdateMe(); });
+}
+void UM_MovePathScript::OnDisable() {
+    MovePathUpdateManager::OnUpdate.RemoveListener(token_);
+}
 
 void UM_MovePathScript::UpdateMe() {
     if (!PathFollow || PathFollow->path_objs.empty()) return;
@@ -205,8 +212,8 @@ void UM_MovePathScript::UpdateMe() {
     transform()->SetPosition(Vector3::MoveTowards(before, target, dt * speed));
     const Vector3 dir = target - before;
     if (dir.SqrMagnitude() > 1e-10f)
-        transform()->SetRotation(engine::Quaternion::Slerp(transform()->rotation(), engine::Quaternion::LookRotation(dir),
-                                                           dt * rotationSpeed));
+        transform()->SetRotation(engine::Quaternion::Slerp(transform()->rotation(),
+                                                           engine::Quaternion::LookRotation(dir), dt * rotationSpeed));
     if (Vector3::Distance(before, target) <= reachDisance) {
         ++currentWayPointID;
         if (currentWayPointID >= static_cast<int>(points.size())) {
@@ -287,8 +294,12 @@ void LayerCullDistances::Apply() {
     cam->layerCullDistances.fill(defaultCullDistance);
 }
 
-void CameraFar::OnEnable() { Tovrin::Events::EventBus<OnSettingSave>::Register(&settingSaveEventBinding); }
-void CameraFar::OnDisable() { Tovrin::Events::EventBus<OnSettingSave>::Deregister(&settingSaveEventBinding); }
+void CameraFar::OnEnable() {
+    Tovrin::Events::EventBus<OnSettingSave>::Register(&settingSaveEventBinding);
+}
+void CameraFar::OnDisable() {
+    Tovrin::Events::EventBus<OnSettingSave>::Deregister(&settingSaveEventBinding);
+}
 
 void CameraFar::Apply() {
     SetupSO* setup = engine::LoadDataAsset<SetupSO>(AssetPaths::kSetup);

@@ -16,10 +16,13 @@
 #include "game/menu/CarSpecsUI.h"
 #include "game/menu/DetectTouchInput.h"
 #include "game/menu/DragAndRotate.h"
+#include "game/menu/GarageScreenAudio.h"
 #include "game/menu/MenuManager.h"
 #include "game/menu/ObjectRotator.h"
 #include "game/menu/ObjectUIDrag.h"
 #include "game/menu/OnDragCameraRotater.h"
+#include "game/menu/TovrinDragCameraRotater.h"
+#include "game/menu/TovrinUIDrag.h"
 #include "game/menu/UIDrag.h"
 #include "game/menu/VehicleSelection.h"
 
@@ -37,7 +40,9 @@ void Show(const engine::Ref<engine::SceneObject>& o, bool on) {
 void Show(const engine::Ref<engine::ui::Button>& b, bool on) {
     if (b) b->gameObject()->SetActive(on);
 }
-SoundManager* Sound() { return SoundManager::Instance(); }
+SoundManager* Sound() {
+    return SoundManager::Instance();
+}
 }  // namespace
 
 // ---- VehicleSelection ----
@@ -62,7 +67,8 @@ void VehicleSelection::OnStart() {
     }
     if (coinsText) coinsText->text = std::to_string(Coins());
     for (size_t i = 0; i < vehicles.size(); ++i) {
-        vehicles[i].scriptableObject = engine::LoadDataAsset<VehicleSpecsSO>(AssetPaths::VehicleSpecs(static_cast<int>(i)));
+        vehicles[i].scriptableObject =
+            engine::LoadDataAsset<VehicleSpecsSO>(AssetPaths::VehicleSpecs(static_cast<int>(i)));
         Show(vehicles[i].vehicleObj, false);
     }
     if (!lockAllVehiclesInStart && !IsOwned(0)) engine::Prefs::SetInt(setupScriptable->vehiclesPref + "0", 1);
@@ -257,7 +263,8 @@ engine::Routine CarSpecsUI::FillerLerp(std::vector<float> specs) {
 engine::Routine CarSpecsUI::TextLerp(std::vector<float> specs) {
     for (float t = 0; t < lerpDuration; t += engine::Time::deltaTime()) {
         for (size_t i = 0; i < specsTexts.size() && i < specs.size(); ++i)
-            if (specsTexts[i]) specsTexts[i]->text = std::to_string(static_cast<int>(std::floor(specs[i] * t / lerpDuration)));
+            if (specsTexts[i])
+                specsTexts[i]->text = std::to_string(static_cast<int>(std::floor(specs[i] * t / lerpDuration)));
         auto frame = engine::NextFrame();
         co_await frame;
     }
@@ -365,4 +372,72 @@ void DragAndRotate::OnUpdate() {
     const engine::Touch touch = engine::Input::GetTouch(0);
     if (touch.phase == engine::TouchPhase::Moved) transform()->Rotate(engine::Vector3::up, touch.deltaPosition.x);
     if (touch.phase == engine::TouchPhase::Ended) isActive = false;
+}
+
+// ---- the drag-camera variant ----
+
+namespace Tovrin {
+
+void OnDragCameraRotater::OnDrag(engine::Vector2 delta) {
+    _rotationY += delta.x * _dragSensitivity;
+    _rotationX += delta.y * _dragSensitivity;
+    recentDrag = _rotationY;
+    CameraRotation();
+    useCameraRotation = true;
+    ToggleCameras(true);
+}
+
+void OnDragCameraRotater::CameraRotation() {
+    _rotationX = std::clamp(_rotationX, _rotationXMinMax.x, _rotationXMinMax.y);
+    _currentRotation = engine::Vector3::SmoothDamp(_currentRotation, {_rotationX, _rotationY, 0}, _smoothVelocity,
+                                                   _smoothTime, engine::Time::deltaTime());
+    transform()->SetLocalEulerAngles(_currentRotation);
+    if (_target) transform()->SetPosition(_target->position() - transform()->forward() * _distanceFromTarget);
+}
+
+void OnDragCameraRotater::ToggleCameras(bool on) {
+    if (dragCamera) dragCamera->SetActive(on);
+    if (mainCamera) mainCamera->SetActive(!on);
+}
+
+void OnDragCameraRotater::OnUpdate() {
+    if (engine::Time::frameCount() % std::max(1, interval) != 0 || !useCameraRotation) return;
+    _rotationY += engine::Time::deltaTime() * rotationSpeed * (isPositive ? 1.0f : -1.0f);
+    CameraRotation();
+}
+
+void UIDrag::OnStart() {
+    if (cameraRotator) cameraRotator = cameraRotator->gameObject()->GetComponent<OnDragCameraRotater>();
+}
+
+void UIDrag::OnDrag(engine::ui::PointerEventData& data) {
+    if (cameraRotator) cameraRotator->OnDrag(data.delta);
+    isPressing = true;
+}
+
+void UIDrag::OnEndDrag(engine::ui::PointerEventData&) {
+    isPressing = false;
+}
+
+void UIDrag::OnBackButton() {
+    if (!cameraRotator) return;
+    cameraRotator->useCameraRotation = false;
+    cameraRotator->ToggleCameras(false);
+}
+
+}  // namespace Tovrin
+
+// ---- GarageScreenAudio ----
+
+void GarageScreenAudio::OnEnable() {
+    if (auto* g = engine::FindObjectOfType<GarageSoundManager>()) g->GarageAudioActive(true);
+}
+
+void GarageScreenAudio::OnDisable() {
+    if (engine::Engine::CurrentOrNull() == nullptr) return;
+    if (auto* g = engine::FindObjectOfType<GarageSoundManager>()) g->GarageAudioActive(false);
+    // Switching the music source back on does not restart it: the menu music starts again.
+    if (SoundManager* sm = SoundManager::Instance())
+        if (sm->bgAudioSource && sm->bgAudioSource->isActiveAndEnabled() && !sm->bgAudioSource->isPlaying())
+            sm->PlayMenuBG();
 }

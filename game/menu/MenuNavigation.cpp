@@ -7,7 +7,6 @@
 #include "engine/persist/PreferenceStore.h"
 #include "game/core/GameDataAssets.h"
 #include "game/flow/SoundManager.h"
-#include "game/menu/RunMode.h"
 #include "game/menu/MenuBackgroundMusic.h"
 #include "game/menu/MenuButtonController.h"
 #include "game/menu/MenuInput.h"
@@ -15,20 +14,25 @@
 #include "game/menu/MenuScreenManager.h"
 #include "game/menu/MenuScreenSwitcher.h"
 #include "game/menu/PanelSwitchAnimator.h"
+#include "game/menu/RunMode.h"
 #include "game/services/AdsWrapper.h"
 
 using Tovrin::Advertisement::AdsWrapper;
 
 namespace {
 bool developmentRun = false;
-bool headlessRun = false;
+bool logsRead = false;
 }  // namespace
 
-bool RunMode::Development() { return developmentRun; }
-bool RunMode::Headless() { return headlessRun; }
-void RunMode::Set(bool development, bool headless) {
+bool RunMode::Development() {
+    return developmentRun;
+}
+bool RunMode::KeepsLogs() {
+    return logsRead;
+}
+void RunMode::Set(bool development, bool keepsLogs) {
     developmentRun = development;
-    headlessRun = headless;
+    logsRead = keepsLogs;
 }
 
 void MenuInput::Set(bool on) {
@@ -80,8 +84,12 @@ void MenuManager::OnCreate() {
     if (garage) garage->SetActive(true);
 }
 
-void MenuManager::OnEnable() { Tovrin::Events::EventBus<OnCoinsCharged>::Register(&coinsChargedEventBinding); }
-void MenuManager::OnDisable() { Tovrin::Events::EventBus<OnCoinsCharged>::Deregister(&coinsChargedEventBinding); }
+void MenuManager::OnEnable() {
+    Tovrin::Events::EventBus<OnCoinsCharged>::Register(&coinsChargedEventBinding);
+}
+void MenuManager::OnDisable() {
+    Tovrin::Events::EventBus<OnCoinsCharged>::Deregister(&coinsChargedEventBinding);
+}
 
 void MenuManager::OnStart() {
     if (transitionAnimator) {
@@ -102,8 +110,12 @@ void MenuManager::UpdateTotalCoins() {
     coinsText->text = std::to_string(engine::Prefs::GetInt(setupScriptable->totalCoinsPref));
 }
 
-void MenuManager::OnExitEnterButton() { Tovrin::Events::EventBus<Tovrin::Advertisement::OnEnterLeftSidedAd>::Raise({}); }
-void MenuManager::OnExitNoButton() { Tovrin::Events::EventBus<Tovrin::Advertisement::OnExitLeftSidedAd>::Raise({}); }
+void MenuManager::OnExitEnterButton() {
+    Tovrin::Events::EventBus<Tovrin::Advertisement::OnEnterLeftSidedAd>::Raise({});
+}
+void MenuManager::OnExitNoButton() {
+    Tovrin::Events::EventBus<Tovrin::Advertisement::OnExitLeftSidedAd>::Raise({});
+}
 
 void MenuManager::OpenURL(const std::string& _url) {
     MenuInput::PlayButtonSound();
@@ -186,8 +198,12 @@ void MenuButtonController::OnDestroy() {
     if (button) button->onClick.RemoveListener(clickToken_);
 }
 
-void MenuButtonController::OnEnable() { Tovrin::Events::EventBus<OnSwitchPanel>::Register(&panelSwitchEventBinding); }
-void MenuButtonController::OnDisable() { Tovrin::Events::EventBus<OnSwitchPanel>::Deregister(&panelSwitchEventBinding); }
+void MenuButtonController::OnEnable() {
+    Tovrin::Events::EventBus<OnSwitchPanel>::Register(&panelSwitchEventBinding);
+}
+void MenuButtonController::OnDisable() {
+    Tovrin::Events::EventBus<OnSwitchPanel>::Deregister(&panelSwitchEventBinding);
+}
 
 void MenuButtonController::SwitchCanvas(ScreenType type) {
     if (canvasManager) canvasManager->SwitchCanvas(type);

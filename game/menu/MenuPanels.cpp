@@ -63,8 +63,12 @@ Tween AnchoredSlide(engine::ui::RectTransform* element, Vector2 offset, float de
     t.Pause();
     return t;
 }
-float ScreenW() { return static_cast<float>(engine::Screen::width()); }
-float ScreenH() { return static_cast<float>(engine::Screen::height()); }
+float ScreenW() {
+    return static_cast<float>(engine::Screen::width());
+}
+float ScreenH() {
+    return static_cast<float>(engine::Screen::height());
+}
 }  // namespace
 
 // ---- MenuUI ----
@@ -81,8 +85,12 @@ void MenuUI::OnCreate() {
     shopBtnStart = home(shopBtn);
 }
 
-void MenuUI::OnEnable() { OpenMenu(); }
-void MenuUI::OnStart() { OpenMenu(); }
+void MenuUI::OnEnable() {
+    OpenMenu();
+}
+void MenuUI::OnStart() {
+    OpenMenu();
+}
 
 void MenuUI::OpenMenu() {
     if (menu) menu->SetActive(true);
@@ -124,7 +132,9 @@ void MenuUI::AddTween(engine::ui::RectTransform* element, Vector2 offset, float 
     slides.Add(AnchoredSlide(element, offset, delay), [this] { CheckIfAllForwardTweensComplete(); });
 }
 
-void MenuUI::PlayTweens() { slides.PlayForward(); }
+void MenuUI::PlayTweens() {
+    slides.PlayForward();
+}
 
 void MenuUI::CheckIfAllForwardTweensComplete() {
     OnAllTweensComplete.Invoke();
@@ -170,8 +180,12 @@ void ModeUI::OnCreate() {
     gangsterChallengeStart = home(gangsterChallenge);
 }
 
-void ModeUI::OnEnable() { OpenMode(); }
-void ModeUI::OnStart() { OpenMode(); }
+void ModeUI::OnEnable() {
+    OpenMode();
+}
+void ModeUI::OnStart() {
+    OpenMode();
+}
 
 void ModeUI::OpenMode() {
     if (mode) mode->SetActive(true);
@@ -195,7 +209,9 @@ void ModeUI::AddTween(engine::ui::RectTransform* element, Vector2 offset, float 
     slides.Add(AnchoredSlide(element, offset, delay), [this] { CheckIfAllForwardTweensComplete(); });
 }
 
-void ModeUI::PlayTweens() { slides.PlayForward(); }
+void ModeUI::PlayTweens() {
+    slides.PlayForward();
+}
 
 void ModeUI::CheckIfAllForwardTweensComplete() {
     OnAllTweensComplete.Invoke();
@@ -252,8 +268,12 @@ void LevelUI::OnCreate() {
     level5Start = local(level5);
 }
 
-void LevelUI::OnEnable() { OpenPanel(); }
-void LevelUI::OnStart() { OpenPanel(); }
+void LevelUI::OnEnable() {
+    OpenPanel();
+}
+void LevelUI::OnStart() {
+    OpenPanel();
+}
 
 void LevelUI::OpenPanel() {
     if (level) level->SetActive(true);
@@ -289,7 +309,9 @@ void LevelUI::AddTween(engine::Transform* element, float offset, float delay, bo
     slides.Add(t, [this] { CheckIfAllForwardTweensComplete(); });
 }
 
-void LevelUI::PlayTweens() { slides.PlayForward(); }
+void LevelUI::PlayTweens() {
+    slides.PlayForward();
+}
 
 void LevelUI::CheckIfAllForwardTweensComplete() {
     OnAllTweensComplete.Invoke();
@@ -330,7 +352,9 @@ void LevelUI::CheckIfAllReverseTweensComplete(Ref<SceneObject> panelToActivate) 
 
 // ---- PanelFader ----
 
-void PanelFader::OnEnable() { FadeIN(); }
+void PanelFader::OnEnable() {
+    FadeIN();
+}
 
 void PanelFader::FadeIN() {
     if (!_canvasGroup) return;
@@ -339,7 +363,9 @@ void PanelFader::FadeIN() {
     OnFadedInEvent.Invoke();
     engine::tween::KillTweensOf(_canvasGroup.get());
     _canvasGroup->alpha = 0;
-    engine::tween::DoFade(_canvasGroup.get(), 1, _duration).SetEase(Ease::OutBack).OnComplete([] { MenuInput::Set(true); });
+    engine::tween::DoFade(_canvasGroup.get(), 1, _duration).SetEase(Ease::OutBack).OnComplete([] {
+        MenuInput::Set(true);
+    });
 }
 
 void PanelFader::FadeOut(SceneObject* panelToActivate) {

@@ -12,7 +12,8 @@ public:
     using TweenCompleteHandler = engine::Hook<>;
     engine::Ref<engine::SceneObject> menu;
     engine::Ref<engine::ui::Image> fillImage;
-    engine::Ref<engine::ui::RectTransform> playBtn, privacyBtn, rateusBtn, gamesBtn, settingBtn, shopBtn, rewardBtn, adBtn;
+    engine::Ref<engine::ui::RectTransform> playBtn, privacyBtn, rateusBtn, gamesBtn, settingBtn, shopBtn, rewardBtn,
+        adBtn;
     SlideChoreography slides;
     engine::Vector2 privacyBtnStart, rateusBtnStart, gamesBtnStart, settingBtnStart, rewardBtnStart, adBtnStart,
         playBtnStart, shopBtnStart;

@@ -80,7 +80,8 @@ void LevelSelect::LoadData() {
     if (modeLevels.empty()) return;
     setupScriptable = MenuSetup();
     for (size_t i = 0; i < modeLevels.size(); ++i)
-        modeLevels[i].levelSelectSO = engine::LoadDataAsset<LevelSelectSO>(AssetPaths::LevelSelect(static_cast<int>(i)));
+        modeLevels[i].levelSelectSO =
+            engine::LoadDataAsset<LevelSelectSO>(AssetPaths::LevelSelect(static_cast<int>(i)));
     totalModeLevels = static_cast<int>(modeLevels.size());
     if (!setupScriptable) return;
     const int m = setupScriptable->sModeIndex;
@@ -166,8 +167,8 @@ void LevelSelect::ValidateSelection() {
     const int chosen = setupScriptable->sLevelIndex;
     if (chosen >= 0 && chosen <= last) return;
     const int fixed = std::clamp(chosen, 0, last);
-    engine::Log::Info("LevelSelect: level " + std::to_string(chosen) + " is not playable in mode " +
-                      std::to_string(m) + ", level " + std::to_string(fixed) + " chosen instead");
+    engine::Log::Info("LevelSelect: level " + std::to_string(chosen) + " is not playable in mode " + std::to_string(m) +
+                      ", level " + std::to_string(fixed) + " chosen instead");
     setupScriptable->sLevelIndex = fixed;
 }
 
@@ -196,7 +197,6 @@ void LevelSelect::ScrollRectSound() {
 
 // ---- SelectionSummary ----
 
-
 void SelectionSummary::OnUpdate() {
     SetupSO* setup = MenuSetup();
     if (!label || !setup) return;
@@ -209,7 +209,8 @@ void SelectionSummary::OnUpdate() {
         return;
     }
     const int m = setup->sModeIndex;
-    std::string text = m >= 0 && m < static_cast<int>(modeNames.size()) ? modeNames[m] : "Mode " + std::to_string(m + 1);
+    std::string text =
+        m >= 0 && m < static_cast<int>(modeNames.size()) ? modeNames[m] : "Mode " + std::to_string(m + 1);
     text += "  -  Level " + std::to_string(setup->sLevelIndex + 1);
     if (showVehicle) text += "  -  " + vehicle;
     if (label->text != text) label->text = text;

@@ -3,7 +3,9 @@
 #include "engine/ui/EventSystem.h"
 #include "game/menu/ObjectRotator.h"
 
-class ObjectUIDrag final : public engine::Component, public engine::ui::IDragHandler, public engine::ui::IEndDragHandler {
+class ObjectUIDrag final : public engine::Component,
+                           public engine::ui::IDragHandler,
+                           public engine::ui::IEndDragHandler {
 public:
     engine::Ref<ObjectRotator> objectRotator;
     void OnDrag(engine::ui::PointerEventData& data) override;

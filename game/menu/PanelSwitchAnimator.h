@@ -13,5 +13,6 @@ public:
     void ToggleObjectAnimation(const std::string& anim, engine::SceneObject* enable, engine::SceneObject* disable);
 
 private:
-    engine::Routine Toggle(std::string anim, engine::Ref<engine::SceneObject> enable, engine::Ref<engine::SceneObject> disable);
+    engine::Routine Toggle(std::string anim, engine::Ref<engine::SceneObject> enable,
+                           engine::Ref<engine::SceneObject> disable);
 };

@@ -10,14 +10,19 @@
 namespace Tovrin {
 
 namespace {
-std::string NameAgeKey(int i) { return std::string(PlayerProfile::userNameAgePref) + std::to_string(i); }
-std::string DetailsKey(int g) { return std::string(PlayerProfile::userDetailsPref) + std::to_string(g); }
+std::string NameAgeKey(int i) {
+    return std::string(PlayerProfile::userNameAgePref) + std::to_string(i);
+}
+std::string DetailsKey(int g) {
+    return std::string(PlayerProfile::userDetailsPref) + std::to_string(g);
+}
 }  // namespace
 
 void PlayerProfile::OnStart() {
     if (engine::Prefs::GetInt(pfSetup) == 1) {
         for (size_t i = 0; i < inputFields.size(); ++i)
-            if (inputFields[i]) inputFields[i]->SetTextWithoutNotify(engine::Prefs::GetString(NameAgeKey(static_cast<int>(i))));
+            if (inputFields[i])
+                inputFields[i]->SetTextWithoutNotify(engine::Prefs::GetString(NameAgeKey(static_cast<int>(i))));
         if (profilePanel) profilePanel->SetActive(false);
     } else {
         for (size_t i = 0; i < inputFields.size(); ++i) OnInputField(static_cast<int>(i));
@@ -82,7 +87,9 @@ void PlayerProfile::UpdateAge() {
 
 }  // namespace Tovrin
 
-std::string PlayerProfileSO::GetString(int i) const { return engine::Prefs::GetString(userNameAgePref + std::to_string(i)); }
+std::string PlayerProfileSO::GetString(int i) const {
+    return engine::Prefs::GetString(userNameAgePref + std::to_string(i));
+}
 
 std::string PlayerProfileSO::GetSprite(int g) const {
     if (g < 0 || g >= static_cast<int>(profileDetails.size())) return {};

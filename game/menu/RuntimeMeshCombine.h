@@ -1,7 +1,7 @@
 #pragma once
 // Merges the meshes of the direct children into this object's own mesh.
-#include "engine/core/Hook.h"
 #include "engine/core/Component.h"
+#include "engine/core/Hook.h"
 
 namespace Tovrin {
 

@@ -90,7 +90,9 @@ void Settings::AutoDetectGraphicSettings() {
     if (PedestriansDensitySlider) PedestriansDensitySlider->SetValue(GetFloat(setupScriptable->pedestriansDensityPref));
 }
 
-void Settings::AutoAA() { engine::QualitySettings::SetAntiAliasing(DefaultsFor(deviceMem).antiAliasing); }
+void Settings::AutoAA() {
+    engine::QualitySettings::SetAntiAliasing(DefaultsFor(deviceMem).antiAliasing);
+}
 
 void Settings::Cycle(Setting& s, int step, Setter setter) {
     MenuInput::PlayButtonSound();
@@ -244,8 +246,12 @@ void Settings::StoreSlider(const engine::Ref<engine::ui::Slider>& slider, const 
     slider->SetValueWithoutNotify(GetFloat(key));
 }
 
-void Settings::OnCameraFarSlider() { StoreSlider(cameraFarSlider, setupScriptable->cameraFarPref); }
-void Settings::OnTrafficDensitySlider() { StoreSlider(trafficDensitySlider, setupScriptable->trafficDensityPref); }
+void Settings::OnCameraFarSlider() {
+    StoreSlider(cameraFarSlider, setupScriptable->cameraFarPref);
+}
+void Settings::OnTrafficDensitySlider() {
+    StoreSlider(trafficDensitySlider, setupScriptable->trafficDensityPref);
+}
 void Settings::OnPedestriansDensitySlider() {
     StoreSlider(PedestriansDensitySlider, setupScriptable->pedestriansDensityPref);
 }

@@ -17,7 +17,9 @@ bool HasLine(const e2e::RunResult& r, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::string Prefs(const std::filesystem::path& dir) { return RunCitydrive({"prefs", "list", "--data-dir", dir.string()}).out; }
+std::string Prefs(const std::filesystem::path& dir) {
+    return RunCitydrive({"prefs", "list", "--data-dir", dir.string()}).out;
+}
 
 std::string HashOf(const e2e::RunResult& r) {
     const auto at = r.out.find("State hash: ");
@@ -26,8 +28,8 @@ std::string HashOf(const e2e::RunResult& r) {
 
 e2e::RunResult Journey(const std::filesystem::path& dir) {
     RunCitydrive({"prefs", "set", "cd.progress.total_coins", "int", "5000", "--data-dir", dir.string()});
-    return RunCitydrive({"--headless", "--frames", "2000", "--data-dir", dir.string(), "--seed", "11", "--input", kJourney,
-                         "--memory-mb", "8192", "--state-hash"});
+    return RunCitydrive({"--headless", "--frames", "2000", "--data-dir", dir.string(), "--seed", "11", "--input",
+                         kJourney, "--memory-mb", "8192", "--state-hash"});
 }
 
 TEST(MenuJourneyTest, ClicksThroughProfileGarageAndSettingsIntoTheChosenLevel) {
@@ -100,7 +102,8 @@ TEST_P(FirstRunByMemoryTest, AFreshDataFolderGetsTheDefaultsOfTheDevicesMemory) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FirstRunByMemoryTest,
-                         ::testing::Values(MemoryRow{2048, "0", "0", "125", "2"}, MemoryRow{8192, "2", "1", "250", "8"}),
+                         ::testing::Values(MemoryRow{2048, "0", "0", "125", "2"},
+                                           MemoryRow{8192, "2", "1", "250", "8"}),
                          [](const auto& info) { return std::to_string(info.param.memoryMb) + "MB"; });
 
 }  // namespace

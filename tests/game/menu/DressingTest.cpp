@@ -189,7 +189,8 @@ TEST_F(DressingTest, CombiningMergesTheChildMeshesAndHidesTheChildren) {
     auto* combine = o->AddComponent<Tovrin::RuntimeMeshCombine>();
     combine->Combine();
     ASSERT_TRUE(own->sharedMesh);
-    EXPECT_EQ(own->sharedMesh->vertexCount(), 3 * engine::Mesh::CreatePrimitive(engine::PrimitiveType::Cube)->vertexCount());
+    EXPECT_EQ(own->sharedMesh->vertexCount(),
+              3 * engine::Mesh::CreatePrimitive(engine::PrimitiveType::Cube)->vertexCount());
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(o->transform()->GetChild(i)->gameObject()->activeSelf());
 }
 

@@ -14,6 +14,7 @@
 #include "game/menu/CarSpecsUI.h"
 #include "game/menu/ObjectRotator.h"
 #include "game/menu/OnDragCameraRotater.h"
+#include "game/menu/TovrinUIDrag.h"
 #include "game/menu/VehicleSelection.h"
 #include "tests/game/menu/MenuFixture.h"
 
@@ -40,12 +41,15 @@ protected:
         if (withSpecs) {
             auto* specs = Make("Specs", root->transform())->AddComponent<CarSpecsUI>();
             for (int i = 0; i < 4; ++i) {
-                specs->specsFillers.push_back(Make("Bar" + std::to_string(i), specs->transform())->AddComponent<engine::ui::Image>());
-                specs->specsTexts.push_back(Make("Value" + std::to_string(i), specs->transform())->AddComponent<engine::ui::Text>());
+                specs->specsFillers.push_back(
+                    Make("Bar" + std::to_string(i), specs->transform())->AddComponent<engine::ui::Image>());
+                specs->specsTexts.push_back(
+                    Make("Value" + std::to_string(i), specs->transform())->AddComponent<engine::ui::Text>());
             }
             vs->carSpecsUI = specs;
         }
-        for (int i = 0; i < 6; ++i) vs->vehicles.push_back({Make("Car" + std::to_string(i), root->transform()), kPrices[i]});
+        for (int i = 0; i < 6; ++i)
+            vs->vehicles.push_back({Make("Car" + std::to_string(i), root->transform()), kPrices[i]});
         root->SetActive(true);
         Step();
         return vs;
@@ -182,7 +186,8 @@ TEST_F(GarageTest, AFailedStoreWriteChargesNothing) {
         SceneObject* root = world.Make("Garage");
         root->SetActive(false);
         auto* vs = root->AddComponent<VehicleSelection>();
-        for (int i = 0; i < 6; ++i) vs->vehicles.push_back({world.Make("Car" + std::to_string(i), root->transform()), kPrices[i]});
+        for (int i = 0; i < 6; ++i)
+            vs->vehicles.push_back({world.Make("Car" + std::to_string(i), root->transform()), kPrices[i]});
         root->SetActive(true);
         world.Step();
         for (int n = 1;; ++n) {
@@ -191,7 +196,8 @@ TEST_F(GarageTest, AFailedStoreWriteChargesNothing) {
                 // The refund is one change as well, so the invariant holds at every moment.
                 engine::PrefsBatch batch;
                 engine::Prefs::SetInt(setup->vehiclesPref + std::to_string(car), 0);
-                engine::Prefs::SetInt(setup->totalCoinsPref, engine::Prefs::GetInt(setup->totalCoinsPref) + kPrices[car]);
+                engine::Prefs::SetInt(setup->totalCoinsPref,
+                                      engine::Prefs::GetInt(setup->totalCoinsPref) + kPrices[car]);
                 if (!batch.Commit()) _exit(4);
             }
             vs->vehicleIndex = car;
@@ -298,6 +304,41 @@ TEST_F(GarageTest, OrbitPitchStopsAtForty) {
     orbit->OnDrag({0, -300});
     EXPECT_FLOAT_EQ(orbit->RotationX(), -40);
     EXPECT_TRUE(orbit->cameraRotating);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GarageTest, TheDragCameraVariantSwapsCamerasWhileDraggingAndBackOnReturn) {
+    SceneObject* main = Make("MainCamera");
+    SceneObject* drag = Make("DragCamera");
+    drag->SetActive(false);
+    SceneObject* rig = Make("Rig");
+    auto* rotator = rig->AddComponent<Tovrin::OnDragCameraRotater>();
+    rotator->mainCamera = main;
+    rotator->dragCamera = drag;
+    rotator->interval = 2;
+    SceneObject* surface = Make("Surface");
+    auto* ui = surface->AddComponent<Tovrin::UIDrag>();
+    ui->cameraRotator = rotator;
+    Step();
+    engine::ui::PointerEventData data;
+    data.delta = {0, 30};
+    ui->OnDrag(data);
+    EXPECT_TRUE(drag->activeSelf());
+    EXPECT_FALSE(main->activeSelf());
+    EXPECT_TRUE(ui->isPressing);
+    EXPECT_FLOAT_EQ(rotator->RotationX(), 40) << "pitch stops at 40";
+    const float y = rotator->RotationY();
+    Step(4);
+    EXPECT_GT(rotator->RotationY(), y) << "it keeps turning on its own";
+    ui->OnBackButton();
+    EXPECT_FALSE(drag->activeSelf());
+    EXPECT_TRUE(main->activeSelf());
+    const float stopped = rotator->RotationY();
+    Step(4);
+    EXPECT_FLOAT_EQ(rotator->RotationY(), stopped);
 }
 
 }  // namespace

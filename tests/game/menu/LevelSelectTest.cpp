@@ -46,7 +46,7 @@ protected:
 
 struct ProgressCase {
     const char* name;
-    int progress;  // -1: nothing stored
+    int progress;      // -1: nothing stored
     int currentLevel;  // -1: none
     int expectedSelection;
 };
@@ -80,8 +80,8 @@ TEST_P(LevelGridTest, LocksCurrentAndCompletedFollowTheStoredProgress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Progress, LevelGridTest,
-                         ::testing::Values(ProgressCase{"NothingStored", -1, 0, 0}, ProgressCase{"SecondLevel", 1, 1, 1},
-                                           ProgressCase{"AllWon", 3, -1, 2}),
+                         ::testing::Values(ProgressCase{"NothingStored", -1, 0, 0},
+                                           ProgressCase{"SecondLevel", 1, 1, 1}, ProgressCase{"AllWon", 3, -1, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelSelectTest, OnlyTheChosenModesGridIsShown) {

@@ -161,8 +161,9 @@ TEST_P(MenuManagerSwitchTest, CheatAndWipeSwitchesActOnlyInADevelopmentRun) {
     o->SetActive(true);
     EXPECT_EQ(engine::Prefs::GetInt(setup().totalCoinsPref), c.expectedCoins);
     EXPECT_EQ(engine::Prefs::HasKey("Profile_Setup"), c.keptOtherKey);
-    EXPECT_EQ(log().Contains(engine::LogLevel::Warning, "MenuManager: development switches ignored outside a --debug run"),
-              !c.development);
+    EXPECT_EQ(
+        log().Contains(engine::LogLevel::Warning, "MenuManager: development switches ignored outside a --debug run"),
+        !c.development);
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, MenuManagerSwitchTest,

@@ -7,6 +7,7 @@
 #include "game/menu/MenuUI.h"
 #include "game/menu/ModeUI.h"
 #include "game/menu/PanelFader.h"
+#include "game/services/AdsWrapper.h"
 #include "tests/game/menu/MenuFixture.h"
 
 namespace {
@@ -23,8 +24,9 @@ protected:
         panel->AddComponent<engine::ui::RectTransform>();
         auto* ui = panel->AddComponent<MenuUI>();
         ui->menu = panel;
-        engine::Ref<engine::ui::RectTransform>* slots[] = {&ui->playBtn,   &ui->privacyBtn, &ui->rateusBtn, &ui->gamesBtn,
-                                                            &ui->settingBtn, &ui->shopBtn,    &ui->rewardBtn, &ui->adBtn};
+        engine::Ref<engine::ui::RectTransform>* slots[] = {&ui->playBtn,   &ui->privacyBtn, &ui->rateusBtn,
+                                                           &ui->gamesBtn,  &ui->settingBtn, &ui->shopBtn,
+                                                           &ui->rewardBtn, &ui->adBtn};
         int i = 0;
         for (auto* slot : slots) {
             *slot = RectAt("Button" + std::to_string(i), panel->transform(), {10.0f * i, 5.0f * i});
@@ -196,6 +198,68 @@ TEST_F(MenuPanelsTest, AFaderWithoutCanvasGroupDoesNothing) {
     panel->SetActive(true);
     EXPECT_TRUE(InputOn());
     EXPECT_FALSE(other->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+class FadeOutTest : public MenuPanelsTest {
+protected:
+    // A settings panel over the main menu, with the advertisement facade of a phone without network.
+    void SetUpPanels() {
+        engine::Device::SetInternetReachability(engine::NetworkReachability::NotReachable);
+        ads = Make("AdsWrapper")->AddComponent<Tovrin::Advertisement::AdsWrapper>();
+        panel = Make("Settings", Canvas()->transform());
+        panel->SetActive(false);
+        group = panel->AddComponent<engine::ui::CanvasGroup>();
+        fader = panel->AddComponent<PanelFader>();
+        fader->settingsPanel = panel;
+        fader->_canvasGroup = group;
+        panel->SetActive(true);
+        StepSeconds(0.6f);
+        ASSERT_TRUE(InputOn());
+    }
+    Tovrin::Advertisement::AdsWrapper* ads = nullptr;
+    SceneObject* panel = nullptr;
+    engine::ui::CanvasGroup* group = nullptr;
+    PanelFader* fader = nullptr;
+};
+
+TEST_F(FadeOutTest, OfflineTheFadeStillClosesThePanelAndInputComesBackWithTheTarget) {
+    SetUpPanels();
+    SceneObject* plain = Make("Plain", Canvas()->transform());
+    plain->SetActive(false);
+    int faded = 0;
+    fader->OnFadedOutEvent.AddListener([&] { ++faded; });
+    fader->FadeOut(plain);
+    EXPECT_EQ(faded, 1);
+    EXPECT_FALSE(InputOn()) << "the no-internet step switches input off";
+    StepSeconds(0.6f);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_TRUE(plain->activeSelf());
+    EXPECT_TRUE(InputOn()) << "a target without an opening of its own must not leave the menu locked";
+}
+
+TEST_F(FadeOutTest, ATargetWithItsOwnOpeningGivesInputBackWhenThatOpeningEnds) {
+    SetUpPanels();
+    MenuUI* menu = MakeMainMenu(false);
+    fader->FadeOut(menu->gameObject());
+    StepSeconds(0.6f);
+    EXPECT_TRUE(menu->gameObject()->activeSelf());
+    EXPECT_FALSE(InputOn());
+    StepSeconds(1.2f);
+    EXPECT_TRUE(InputOn());
+}
+
+TEST_F(FadeOutTest, WithoutTheFacadeThePanelStaysOpen) {
+    SetUpPanels();
+    engine::Destroy(ads->gameObject());
+    Step();
+    Tovrin::Advertisement::AdsWrapper::ResetForTests();
+    fader->FadeOut(nullptr);
+    StepSeconds(0.6f);
+    EXPECT_TRUE(panel->activeSelf());
 }
 
 }  // namespace

@@ -205,7 +205,8 @@ TEST_F(SettingsTest, TweaksPicksTheQualityLevelByMemoryOnEverySceneLoad) {
     engine::SystemInfo::OverrideSystemMemorySize(4000);
     SceneObject* o = Make("Tweaks");
     o->AddComponent<Tweaks>()->debugMode = true;
-    world.StartScene(7, [] {}, "Next");
+    world.StartScene(
+        7, [] {}, "Next");
     EXPECT_EQ(engine::Prefs::GetInt("QualitySetting"), 1);
     EXPECT_EQ(engine::QualitySettings::GetQualityLevel(), 1);
     EXPECT_TRUE(log().Contains("OnSceneLoaded: Next"));
