@@ -1,6 +1,8 @@
 // Screens, menu buttons, the menu manager's switches and addresses.
 #include <gtest/gtest.h>
 
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/core/Engine.h"
 #include "engine/device/Device.h"
 #include "game/menu/MenuButtonController.h"
@@ -206,6 +208,43 @@ TEST_F(MenuScreensTest, AnEmptyAddressIsAConfigurationError) {
     MenuManager* m = MakeMenuManager();
     m->OpenURL("");
     EXPECT_TRUE(log().Contains(engine::LogLevel::Error, "MenuManager: no address configured for this button"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuScreensTest, WithATransitionControllerTheOpenAnimationStartsBeforeTheAdPauseEnds) {
+    engine::Device::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    auto controller = std::make_shared<engine::AnimatorController>();
+    auto& layer = controller->AddLayer();
+    layer.AddState("Idle", 0.5f, true);
+    layer.AddState("CloseMenu", 0.8f);
+    layer.AddState("OpenMenu", 0.6f);
+    SceneObject* animated = Make("Transition");
+    auto* animator = animated->AddComponent<engine::Animator>();
+    animator->SetRuntimeAnimatorController(controller);
+    MenuManager* manager = MakeMenuManager();
+    manager->transitionAnimator = animator;
+    manager->adsLoadingScreen = Make("AdsLoading");
+    MakeScreens();
+    SceneObject* b = Make("Button");
+    b->AddComponent<engine::ui::Button>();
+    auto* ctl = b->AddComponent<MenuButtonController>();
+    ctl->_buttonParam = {ScreenType::Settings, "CloseMenu", "OpenMenu", true, false};
+    Step(2);
+    ctl->OnButtonClicked();
+    Step();
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("CloseMenu"));
+    // The wait is the length reported right after the request: the state that was still playing.
+    StepSeconds(0.55f);
+    EXPECT_TRUE(manager->adsLoadingScreen->activeSelf());
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("OpenMenu"));
+    EXPECT_FALSE(roots[1]->activeSelf()) << "the screen switches when the pause ends";
+    StepSeconds(1.6f);
+    EXPECT_TRUE(roots[1]->activeSelf());
+    EXPECT_FALSE(manager->adsLoadingScreen->activeSelf());
+    EXPECT_EQ(ctl->_currentState, "OpenMenu");
 }
 
 }  // namespace
