@@ -20,6 +20,7 @@
 #include "game/menu/RandomTexture.h"
 #include "game/menu/RandomTextureSwaper.h"
 #include "game/menu/RuntimeMeshCombine.h"
+#include "game/menu/TextureVariation.h"
 #include "game/menu/UM_EditorPath.h"
 #include "game/menu/UM_MovePathScript.h"
 #include "game/menu/Weather.h"
@@ -322,4 +323,11 @@ void ActivateRandomSceneObject::OnStart() {
         if (o) o->SetActive(false);
     auto& chosen = sceneObjects[engine::Random::Range(0, static_cast<int>(sceneObjects.size()))];
     if (chosen) chosen->SetActive(true);
+}
+
+// ---- TextureSwaperSO ----
+
+void TextureSwaperSO::SwapTexture(bool isOrginial) {
+    for (const MaterialTexture& m : textureSwapData)
+        if (m.material) m.material->SetMainTexture(isOrginial ? m.new_Texture : m.org_Texture);
 }

@@ -9,6 +9,7 @@
 #include "game/menu/GridGenerator.h"
 #include "game/menu/MovePathUpdateManager.h"
 #include "game/menu/RandomTexture.h"
+#include "game/menu/RandomTextureSwaper.h"
 #include "game/menu/RuntimeMeshCombine.h"
 #include "game/menu/UM_MovePathScript.h"
 #include "game/menu/Weather.h"
@@ -204,6 +205,73 @@ TEST_F(DressingTest, OneRandomVariantIsShown) {
     int shown = 0;
     for (auto& p : r->sceneObjects) shown += p->activeSelf() ? 1 : 0;
     EXPECT_EQ(shown, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DressingTest, TheSwapperGivesListedMaterialsTheirNewOrOriginalTextures) {
+    auto original = engine::Texture2D::SolidColor("Original", Color(1, 0, 0, 1));
+    auto replacement = engine::Texture2D::SolidColor("New", Color(0, 1, 0, 1));
+    auto material = std::make_shared<engine::Material>();
+    TextureSwaperSO swap;
+    swap.textureSwapData.push_back({original, replacement, material});
+    swap.textureSwapData.push_back({original, replacement, nullptr});  // an empty slot is skipped
+    swap.SwapTexture(true);
+    EXPECT_EQ(material->mainTexture(), replacement);
+    swap.SwapTexture(false);
+    EXPECT_EQ(material->mainTexture(), original);
+}
+
+TEST_F(DressingTest, ARandomTextureRecordSetsTextureColourTilingAndItsOptionalMaps) {
+    auto material = std::make_shared<engine::Material>();
+    auto main = engine::Texture2D::SolidColor("Main", Color(1, 1, 1, 1));
+    auto normal = engine::Texture2D::SolidColor("Normal", Color(0.5f, 0.5f, 1, 1));
+    SceneObject* o = Make("Prop");
+    o->SetActive(false);
+    auto* swaper = o->AddComponent<Tovrin::RandomTextureSwaper>();
+    swaper->material = material;
+    Tovrin::RandomTextureSwaper::Texture t;
+    t.mainTexture = main;
+    t.normalTexture = normal;
+    t.tiling = {2, 3};
+    t.mainTextureColor = Color(0.2f, 0.3f, 0.4f, 1);
+    swaper->textures = {t};
+    o->SetActive(true);
+    Step();
+    EXPECT_EQ(material->mainTexture(), main);
+    EXPECT_EQ(material->color(), Color(0.2f, 0.3f, 0.4f, 1));
+    EXPECT_EQ(material->mainTextureScale(), engine::Vector2(2, 3));
+    EXPECT_TRUE(material->IsKeywordEnabled("_NORMALMAP"));
+    EXPECT_EQ(material->GetTexture("_BumpMap"), normal);
+    EXPECT_FALSE(material->HasProperty("_Cube"));
+}
+
+TEST_F(DressingTest, TheEditorGridRebuildsItsCellsAndRefusesAZeroSpacing) {
+    engine::Template cell = engine::MakeTemplate("Cell", [] { return SceneObject::Create("Cell"); });
+    SceneObject* o = Make("Grid");
+    Make("Old", o->transform());
+    o->SetActive(false);
+    auto* g = o->AddComponent<Tovrin::GridGenerator::GridGeneratorEditor>();
+    g->prefab = cell;
+    g->width = 2;
+    g->depth = 2;
+    o->SetActive(true);
+    Step();
+    ASSERT_EQ(o->transform()->childCount(), 4);
+    EXPECT_EQ(o->transform()->GetChild(3)->gameObject()->name(), "Cell 3");
+    EXPECT_NEAR(o->transform()->GetChild(3)->position().x, 2, 1e-5f);
+
+    SceneObject* flat = Make("Flat");
+    Make("Old", flat->transform());
+    flat->SetActive(false);
+    auto* z = flat->AddComponent<Tovrin::GridGenerator::GridGeneratorEditor>();
+    z->prefab = cell;
+    z->width_Space = 0;
+    flat->SetActive(true);
+    Step();
+    EXPECT_EQ(flat->transform()->childCount(), 0) << "the old children go, nothing new is built";
 }
 
 }  // namespace
