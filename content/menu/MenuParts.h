@@ -16,11 +16,6 @@ class PlayerProfile;
 class Weather;
 }  // namespace Tovrin
 
-namespace content {
-// Where the main menu's privacy button leads: our own page, opened only as a secure address.
-inline constexpr const char* kPrivacyPageAddress = "https://citydrive.example/privacy";
-}  // namespace content
-
 namespace content::menu {
 
 // Prices of the six garage cars: the first is free, the last takes a good part of the three modes'

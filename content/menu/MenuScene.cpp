@@ -381,8 +381,28 @@ void BuildMenuScene() {
     auto* settingsCtl = mt->Find("SettingsButton")->gameObject()->AddComponent<MenuButtonController>();
     settingsCtl->buttonType = ButtonType::Settings;
     settingsCtl->_buttonParam.screen = ScreenType::Settings;
-    OnClick(mt->Find("PrivacyButton")->gameObject()->GetComponent<engine::ui::Button>(), [] {
-        if (auto* m = MenuManager::ExistingInstance()) m->OpenURL(kPrivacyPageAddress);
+    // Privacy: what the game keeps, said in the game itself.
+    SceneObject* privacy = ui::Panel("Privacy", c, Place::Fill(), Color(0, 0, 0, 0.7f));
+    SceneObject* privacyCard = ui::Panel("Card", privacy->transform(), Place::Center({0, -20}, {900, 420}), pal::kCard);
+    ui::Label("Title", privacyCard->transform(), Place::Center({0, 160}, {800, 56}), "Privacy", 38, pal::kText);
+    const char* privacyLines[] = {"Your progress, coins, cars, settings and profile stay on this device.",
+                                  "Nothing you type into your profile leaves the game.",
+                                  "Menu and level visits are counted in a file in the same folder.",
+                                  "Clearing the game's data folder removes everything it kept."};
+    for (int i = 0; i < 4; ++i)
+        ui::Label("Line" + std::to_string(i), privacyCard->transform(),
+                  Place::Center({0, 80.0f - 50.0f * i}, {860, 40}), privacyLines[i], 22, pal::kDimText);
+    auto* privacyClose =
+        ui::Button("Close", privacyCard->transform(), Place::Center({0, -160}, {200, 60}), "OK", pal::kGreen, 28);
+    privacy->SetActive(false);
+    engine::Ref<SceneObject> privacyRef(privacy);
+    OnClick(privacyClose, [privacyRef] {
+        MenuInput::PlayButtonSound();
+        if (privacyRef) privacyRef->SetActive(false);
+    });
+    OnClick(mt->Find("PrivacyButton")->gameObject()->GetComponent<engine::ui::Button>(), [privacyRef] {
+        MenuInput::PlayButtonSound();
+        if (privacyRef) privacyRef->SetActive(true);
     });
     OnClick(mt->Find("MoreGamesButton")->gameObject()->GetComponent<engine::ui::Button>(), [] {
         if (auto* m = MenuManager::ExistingInstance()) m->OpenURL(kStorePageAddress);
