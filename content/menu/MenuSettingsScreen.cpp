@@ -68,18 +68,28 @@ Row ChoiceRow(Transform* panel, const std::string& key, const std::string& title
     return r;
 }
 
+std::string SliderText(float v, bool whole) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, whole ? "%.0f" : "%.0f%%", static_cast<double>(whole ? v : v * 100));
+    return buf;
+}
+
 struct SliderRow {
     engine::ui::Slider* slider;
+    engine::ui::Text* value;
+    bool whole;
+    // Shows the value the slider holds now (it follows every change by itself afterwards).
+    void ShowValue() const { value->text = SliderText(slider->value(), whole); }
 };
 
 SliderRow SliderLine(Transform* panel, const std::string& key, const std::string& title, float y, float min, float max,
                      bool whole, float step) {
     SceneObject* row = ui::Panel(key, panel, Place::Center({0, y}, {760, 64}));
     ui::Label("Title", row->transform(), Place::Center({-250, 0}, {260, 50}), title, 26, pal::kText);
-    auto* slider = ui::SliderControl("Slider", row->transform(), Place::Center({180, 0}, {240, 16}), min, max, whole);
-    auto* minus = ui::Button("Minus", row->transform(), Place::Center({20, 0}, {52, 52}), "-", pal::kMuted, 30);
-    auto* plus = ui::Button("Plus", row->transform(), Place::Center({340, 0}, {52, 52}), "+", pal::kMuted, 30);
-    auto* value = ui::Label("Value", row->transform(), Place::Center({420, 0}, {90, 50}), "", 24, pal::kAccent);
+    auto* slider = ui::SliderControl("Slider", row->transform(), Place::Center({130, 0}, {240, 16}), min, max, whole);
+    auto* minus = ui::Button("Minus", row->transform(), Place::Center({-30, 0}, {52, 52}), "-", pal::kMuted, 30);
+    auto* plus = ui::Button("Plus", row->transform(), Place::Center({290, 0}, {52, 52}), "+", pal::kMuted, 30);
+    auto* value = ui::Label("Value", row->transform(), Place::Center({360, 0}, {70, 50}), "", 24, pal::kAccent);
     engine::Ref<engine::ui::Slider> ref(slider);
     engine::Ref<engine::ui::Text> valueRef(value);
     OnClick(minus, [ref, step] {
@@ -89,12 +99,9 @@ SliderRow SliderLine(Transform* panel, const std::string& key, const std::string
         if (ref) ref->SetValue(ref->value() + step);
     });
     slider->onValueChanged.AddListener([valueRef, whole](float v) {
-        if (!valueRef) return;
-        char buf[16];
-        std::snprintf(buf, sizeof buf, whole ? "%.0f" : "%.0f%%", static_cast<double>(whole ? v : v * 100));
-        valueRef->text = buf;
+        if (valueRef) valueRef->text = SliderText(v, whole);
     });
-    return {slider};
+    return {slider, value, whole};
 }
 
 // An on/off pill: the lit and plain looks of both halves, one button that toggles.
@@ -220,6 +227,7 @@ SceneObject* BuildSettingsScreen(Transform* canvas, Transform* mainMenuRoot, Sce
     s->speedMeterSetting = speed.setting;
     s->vibrationSetting = vibration.setting;
 
+    for (const SliderRow* r : {&music, &sfx, &far, &traffic, &peds}) r->ShowValue();
     auto* ok = ui::Button("OK", w, Place::Center({470, -245}, {160, 64}), "OK", pal::kGreen, 30);
 
     engine::Ref<Settings> ref(s);
