@@ -7,6 +7,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -162,7 +164,8 @@ Showroom BuildShowroom() {
     sun->shadows = engine::LightShadows::Soft;
 
     Shape("Floor", root, engine::PrimitiveType::Cube, {0, -0.1f, 0}, {60, 0.2f, 60},
-          Mat("ShowroomFloor", Color(0.2f, 0.21f, 0.24f, 1)));
+          Mat("ShowroomFloor", Color(0.2f, 0.21f, 0.24f, 1)))
+        ->AddComponent<engine::BoxCollider>();
     // A tiled square around the turntable, laid out by the grid generator.
     auto tileMat = Mat("FloorTile", Color(0.3f, 0.31f, 0.35f, 1));
     engine::Template tile = engine::MakeTemplate("ShowroomTile", [tileMat] {
@@ -236,7 +239,9 @@ Showroom BuildShowroom() {
         slot->transform()->SetLocalPosition({0, 0.12f, 0});
         const std::string name = "Vehicle_Car_" + std::to_string(i);
         if (engine::Template t = engine::FindTemplate(name)) {
-            engine::Instantiate(t, slot->transform());
+            // A showroom model: it turns with the turntable instead of falling or driving off.
+            if (SceneObject* car = engine::Instantiate(t, slot->transform()))
+                for (auto* body : car->GetComponentsInChildren<engine::Rigidbody>(true)) body->SetIsKinematic(true);
         } else if (!warned) {
             warned = true;
             engine::Log::Warning("Garage: no car model registered as " + name + "; the turntable stays empty");
