@@ -1,6 +1,8 @@
 // Scene dressing: weather presets, texture cycles, decorative paths, billboards, grids.
 #include <gtest/gtest.h>
 
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -8,6 +10,7 @@
 #include "game/menu/Billboard.h"
 #include "game/menu/GridGenerator.h"
 #include "game/menu/MovePathUpdateManager.h"
+#include "game/menu/PlayAnimationFromController.h"
 #include "game/menu/RandomTexture.h"
 #include "game/menu/RandomTextureSwaper.h"
 #include "game/menu/RuntimeMeshCombine.h"
@@ -272,6 +275,38 @@ TEST_F(DressingTest, TheEditorGridRebuildsItsCellsAndRefusesAZeroSpacing) {
     flat->SetActive(true);
     Step();
     EXPECT_EQ(flat->transform()->childCount(), 0) << "the old children go, nothing new is built";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DressingTest, AnimationsPlayNowAfterADelayOrAfterTheCurrentState) {
+    auto controller = std::make_shared<engine::AnimatorController>();
+    auto& layer = controller->AddLayer();
+    layer.AddState("Idle", 2.0f);
+    layer.AddState("Wave", 1.0f);
+    layer.AddState("Bow", 1.0f);
+    SceneObject* o = Make("Figure");
+    auto* animator = o->AddComponent<engine::Animator>();
+    animator->SetRuntimeAnimatorController(controller);
+    auto* play = o->AddComponent<PlayAnimationFromController>();
+    play->_animator = animator;
+    Step();
+    const auto playing = [&](const char* state) { return animator->GetCurrentAnimatorStateInfo(0).IsName(state); };
+    play->PlayAnimationWithDelay("Wave");  // 0.5 s
+    StepSeconds(0.4f);
+    EXPECT_TRUE(playing("Idle"));
+    StepSeconds(0.2f);
+    EXPECT_TRUE(playing("Wave"));
+    play->PlayAnimation("Bow");
+    Step();
+    EXPECT_TRUE(playing("Bow"));
+    play->PlayAnimationAfterPreviousAnimation("Idle");  // after Bow's 1 s
+    StepSeconds(0.9f);
+    EXPECT_TRUE(playing("Bow"));
+    StepSeconds(0.2f);
+    EXPECT_TRUE(playing("Idle"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/menu/MenuUI.h"
 #include "game/menu/ModeUI.h"
 #include "game/menu/PanelFader.h"
+#include "game/menu/UIButtonEffectManager.h"
 #include "game/services/AdsWrapper.h"
 #include "tests/game/menu/MenuFixture.h"
 
@@ -260,6 +261,24 @@ TEST_F(FadeOutTest, WithoutTheFacadeThePanelStaysOpen) {
     fader->FadeOut(nullptr);
     StepSeconds(0.6f);
     EXPECT_TRUE(panel->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuPanelsTest, APressedButtonPulsesUpAndBack) {
+    engine::ui::Button* b = ButtonOn("Play", Canvas()->transform());
+    auto* effect = b->gameObject()->AddComponent<UIButtonEffectManager>();
+    engine::ui::PointerEventData data;
+    data.pointerPress = b->gameObject();
+    effect->OnPointerDown(data);
+    StepSeconds(0.15f);
+    EXPECT_NEAR(b->transform()->localScale().x, 1.1f, 1e-4f);
+    effect->OnPointerUp(data);
+    StepSeconds(0.15f);
+    EXPECT_NEAR(b->transform()->localScale().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(b->transform()->localScale().y, 1.0f, 1e-4f);
 }
 
 }  // namespace
