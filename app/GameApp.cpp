@@ -15,6 +15,7 @@
 #include "engine/device/Device.h"
 #include "game/core/GameDataAssets.h"
 #include "app/StateHash.h"
+#include "game/menu/RunMode.h"
 #include "app/window/WindowLoop.h"
 #include "packages/ads/AdSettings.h"
 #include "packages/analytics/Analytics.h"
@@ -93,6 +94,8 @@ int RunGame(const Options& options, std::ostream& err) {
         }
         if (auto behaviour = ads::ParseRewardedBehaviour(options.ads)) ads::Settings().rewarded = *behaviour;
         analytics::Analytics::Instance().Initialize(dataDir / analytics::kEventFileName);
+        RunMode::Set(options.debug, options.headless || !options.inputFile.empty() || !options.recordFile.empty() ||
+                                        options.stateHash);
         content::RegisterContent(engine);
         if (options.start) {
             // The menu's choice, made on the command line: the setup asset carries it into gameplay.

@@ -348,6 +348,7 @@ struct WorldRenderer::Impl {
         std::vector<engine::LinePoint> linePoints;
         std::vector<engine::Billboard> billboards;
         std::vector<engine::LightItem> lights;
+        int pixelLightCount = 4;  // the quality level's cap on point and spot lights
         engine::RenderSettings environment;
         Color skyZenith{0.32f, 0.52f, 0.82f, 1};
         // Renderer id -> item and camera id -> view, sorted by id: rebuilt every capture without
@@ -683,6 +684,7 @@ void WorldRenderer::Capture(const engine::RenderFrame& frame, const BodyInterpol
     f.linePoints = frame.linePoints;
     f.billboards = frame.billboards;
     f.lights = frame.lights;
+    f.pixelLightCount = frame.quality.pixelLightCount;
     f.skyZenith = Color(0.32f, 0.52f, 0.82f, 1);
     if (const engine::Material* sky = frame.environment.skybox.get()) {
         for (const char* p : {"_SkyTint", "_Tint", "_Color"})
@@ -786,7 +788,7 @@ void WorldRenderer::Draw(float alpha, int width, int height) {
                 sunColor = c;
                 haveSun = true;
             }
-        } else if (pointCount < kMaxPointLights) {
+        } else if (pointCount < std::min(kMaxPointLights, f.pixelLightCount)) {
             const float cosHalf =
                 l.type == engine::LightType::Spot ? std::cos(l.spotAngle * 0.5f * engine::Mathf::Deg2Rad) : -2.0f;
             points[pointCount++] = {l.position, l.direction.Normalized(), l.range, cosHalf, c};

@@ -8,6 +8,9 @@
 #include "game/flow/AudioManager.h"
 #include "game/flow/SceneLoad.h"
 #include "game/flow/SoundManager.h"
+#include "game/menu/ProfileReader.h"
+#include "game/menu/RunMode.h"
+#include "game/menu/Tweaks.h"
 
 namespace content {
 using engine::SceneObject;
@@ -35,6 +38,16 @@ void BuildPersistentManagers() {
     audio->AddComponent<Tovrin::AudioSystem::AudioManager>();
 
     BuildAdsOverlay();
+
+    SceneObject* tweaks = SceneObject::Create("Tweaks");
+    tweaks->SetActive(false);
+    // The game's own log lines stay on where someone reads them.
+    tweaks->AddComponent<Tweaks>()->debugMode = RunMode::Development() || RunMode::KeepsLogs();
+    tweaks->SetActive(true);
+
+    // The performance overlay shows in development runs.
+    SceneObject* profiler = SceneObject::Create("ProfileReader");
+    profiler->AddComponent<ProfileReader>()->SetEnabled(RunMode::Development());
 }
 }  // namespace
 

@@ -1,5 +1,5 @@
 #include "content/services/ServicesScreens.h"
-#include "content/services/ServicesUi.h"
+#include "content/ui/UiBuilder.h"
 #include "engine/core/Engine.h"
 #include "game/services/DailyReward7.h"
 
@@ -7,7 +7,6 @@ namespace content {
 
 using engine::Color;
 using engine::SceneObject;
-using namespace services_ui;
 
 namespace {
 constexpr int kDayCoins[Tovrin::Advertisement::DailyReward7::TotalDays] = {100, 150, 200, 300, 400, 600, 1000};
@@ -27,22 +26,24 @@ SceneObject* BuildDailyRewardScreen(engine::Transform* parent) {
 
     // Every field is wired before any component wakes up (and reads them).
     engine::BuildScope scope;
-    SceneObject* root = CanvasRoot("DailyReward", parent, 500);
-    SceneObject* panel = FullScreen("DailyRewardPanel", root->transform(), Color{0, 0, 0, 0.7f});
-    SceneObject* card = Box("Card", panel->transform(), {1100, 560}, {0, 0}, kCard);
-    Label("Title", card->transform(), "Daily Reward", 40, {800, 60}, {0, 230});
-    engine::ui::Text* status = Label("Status", card->transform(), "", 28, {600, 50}, {0, -150});
+    SceneObject* root = ui::Canvas("DailyReward", 500, parent);
+    SceneObject* panel = ui::Panel("DailyRewardPanel", root->transform(), ui::Place::Fill(), Color{0, 0, 0, 0.7f});
+    SceneObject* card = ui::Panel("Card", panel->transform(), ui::Place::Center({0, 0}, {1100, 560}), kCard);
+    ui::Label("Title", card->transform(), ui::Place::Center({0, 230}, {800, 60}), "Daily Reward", 40);
+    engine::ui::Text* status = ui::Label("Status", card->transform(), ui::Place::Center({0, -150}, {600, 50}), "", 28);
 
     auto* reward = root->AddComponent<DailyReward7>();
     for (int d = 0; d < DailyReward7::TotalDays; ++d) {
         const float x = -450.0f + 150.0f * d;
-        engine::ui::Button* button = ButtonWithLabel("Day" + std::to_string(d + 1), card->transform(),
-                                                     "Day " + std::to_string(d + 1), {130, 170}, {x, 60}, kDayNormal);
+        engine::ui::Button* button =
+            ui::Button("Day" + std::to_string(d + 1), card->transform(), ui::Place::Center({x, 60}, {130, 170}),
+                       "Day " + std::to_string(d + 1), kDayNormal, 22);
         engine::Transform* dayT = button->transform();
         dayT->Find("Label")->gameObject()->GetComponent<engine::ui::RectTransform>()->SetAnchoredPosition({0, 55});
-        Label("Coins", dayT, std::to_string(kDayCoins[d]) + " $", 24, {130, 40}, {0, -10});
-        SceneObject* claimed = Box("Claimed", dayT, {110, 36}, {0, -60}, Color{0.2f, 0.7f, 0.3f, 1});
-        Label("Label", claimed->transform(), "Claimed", 18, {110, 36});
+        ui::Label("Coins", dayT, ui::Place::Center({0, -10}, {130, 40}), std::to_string(kDayCoins[d]) + " $", 24);
+        SceneObject* claimed =
+            ui::Panel("Claimed", dayT, ui::Place::Center({0, -60}, {110, 36}), Color{0.2f, 0.7f, 0.3f, 1});
+        ui::Label("Label", claimed->transform(), ui::Place::Center({0, 0}, {110, 36}), "Claimed", 18);
         claimed->SetActive(false);
 
         auto& day = reward->rewardButtons[static_cast<size_t>(d)];
@@ -62,23 +63,26 @@ SceneObject* BuildDailyRewardScreen(engine::Transform* parent) {
         });
     }
 
-    engine::ui::Button* claimNow =
-        ButtonWithLabel("ClaimNow", card->transform(), "Claim", {260, 70}, {-150, -220}, Color{0.2f, 0.65f, 0.3f, 1});
-    engine::ui::Button* rewardedAd = ButtonWithLabel("RewardedAd", card->transform(), "Watch ad to claim now",
-                                                     {360, 70}, {170, -220}, Color{0.15f, 0.45f, 0.85f, 1});
+    engine::ui::Button* claimNow = ui::Button("ClaimNow", card->transform(), ui::Place::Center({-150, -220}, {260, 70}),
+                                              "Claim", Color{0.2f, 0.65f, 0.3f, 1}, 22);
+    engine::ui::Button* rewardedAd =
+        ui::Button("RewardedAd", card->transform(), ui::Place::Center({170, -220}, {360, 70}), "Watch ad to claim now",
+                   Color{0.15f, 0.45f, 0.85f, 1}, 22);
     rewardedAd->gameObject()->SetActive(false);
-    engine::ui::Button* close =
-        ButtonWithLabel("Close", card->transform(), "X", {60, 60}, {515, 245}, Color{0.6f, 0.15f, 0.15f, 1});
+    engine::ui::Button* close = ui::Button("Close", card->transform(), ui::Place::Center({515, 245}, {60, 60}), "X",
+                                           Color{0.6f, 0.15f, 0.15f, 1}, 22);
     engine::Ref<SceneObject> panelRef(panel);
     close->onClick.AddListener([panelRef] {
         if (panelRef) panelRef->SetActive(false);
     });
 
-    SceneObject* popup = FullScreen("RewardGranted", root->transform(), Color{0, 0, 0, 0.6f});
-    SceneObject* popupCard = Box("Card", popup->transform(), {520, 380}, {0, 0}, kCard);
+    SceneObject* popup = ui::Panel("RewardGranted", root->transform(), ui::Place::Fill(), Color{0, 0, 0, 0.6f});
+    SceneObject* popupCard = ui::Panel("Card", popup->transform(), ui::Place::Center({0, 0}, {520, 380}), kCard);
     auto* popupImage =
-        Box("Picture", popupCard->transform(), {160, 160}, {0, 60}, Color::white)->GetComponent<engine::ui::Image>();
-    engine::ui::Text* popupText = Label("Message", popupCard->transform(), "", 28, {480, 60}, {0, -90});
+        ui::Panel("Picture", popupCard->transform(), ui::Place::Center({0, 60}, {160, 160}), Color::white)
+            ->GetComponent<engine::ui::Image>();
+    engine::ui::Text* popupText =
+        ui::Label("Message", popupCard->transform(), ui::Place::Center({0, -90}, {480, 60}), "", 28);
     popup->SetActive(false);
     panel->SetActive(false);  // opens by itself when a reward is ready
 

@@ -1,5 +1,5 @@
 #include "content/services/ServicesScreens.h"
-#include "content/services/ServicesUi.h"
+#include "content/ui/UiBuilder.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
@@ -11,7 +11,6 @@ namespace content {
 
 using engine::Color;
 using engine::SceneObject;
-using namespace services_ui;
 
 namespace {
 constexpr int kStars = 5;
@@ -40,8 +39,10 @@ engine::AudioSource* ThanksSource(SceneObject* owner) {
 }
 
 SceneObject* ThanksDialogue(engine::Transform* parent) {
-    SceneObject* dialogue = Box("ThanksDialogue", parent, {520, 200}, {0, -200}, Color{0.15f, 0.5f, 0.25f, 1});
-    Label("Message", dialogue->transform(), "Thank you for rating City Drive!", 28, {500, 80});
+    SceneObject* dialogue =
+        ui::Panel("ThanksDialogue", parent, ui::Place::Center({0, -200}, {520, 200}), Color{0.15f, 0.5f, 0.25f, 1});
+    ui::Label("Message", dialogue->transform(), ui::Place::Center({0, 0}, {500, 80}),
+              "Thank you for rating City Drive!", 28);
     dialogue->SetActive(false);
     return dialogue;
 }
@@ -49,16 +50,16 @@ SceneObject* ThanksDialogue(engine::Transform* parent) {
 
 SceneObject* BuildRateUsScreen(engine::Transform* parent) {
     engine::BuildScope scope;
-    SceneObject* root = CanvasRoot("RateUs", parent, 400);
-    SceneObject* card = Box("Card", root->transform(), {760, 300}, {0, 60}, kCard);
-    Label("Title", card->transform(), "Enjoying City Drive? Rate us!", 32, {700, 60}, {0, 100});
+    SceneObject* root = ui::Canvas("RateUs", 400, parent);
+    SceneObject* card = ui::Panel("Card", root->transform(), ui::Place::Center({0, 60}, {760, 300}), kCard);
+    ui::Label("Title", card->transform(), ui::Place::Center({0, 100}, {700, 60}), "Enjoying City Drive? Rate us!", 32);
 
     auto* handler = root->AddComponent<Tovrin::Advertisement::RateUsHandler>();
     for (int i = 0; i < kStars; ++i) {
-        SceneObject* star =
-            Box("Star" + std::to_string(i + 1), card->transform(), {100, 100}, {-240.0f + 120.0f * i, -10}, kStarPlain);
+        SceneObject* star = ui::Panel("Star" + std::to_string(i + 1), card->transform(),
+                                      ui::Place::Center({-240.0f + 120.0f * i, -10}, {100, 100}), kStarPlain);
         // The glow is child 0 (the handler's glowChildIndex).
-        SceneObject* glow = Box("Glow", star->transform(), {112, 112}, {0, 0}, kStarGlow);
+        SceneObject* glow = ui::Panel("Glow", star->transform(), ui::Place::Center({0, 0}, {112, 112}), kStarGlow);
         glow->GetComponent<engine::ui::Image>()->raycastTarget = false;
         glow->SetActive(false);
         handler->buttons.push_back(star->AddComponent<engine::ui::Button>());
@@ -73,14 +74,14 @@ SceneObject* BuildSimpleRateUsPanel(engine::Transform* parent) {
     engine::ui::Sprites::Register("RateUs_StarPlain", {100, 100}, kStarPlain);
     engine::ui::Sprites::Register("RateUs_StarGlow", {100, 100}, kStarGlow);
     engine::BuildScope scope;
-    SceneObject* root = CanvasRoot("RateUsSimple", parent, 400);
-    SceneObject* card = Box("Card", root->transform(), {760, 300}, {0, 60}, kCard);
-    Label("Title", card->transform(), "Rate City Drive", 32, {700, 60}, {0, 100});
+    SceneObject* root = ui::Canvas("RateUsSimple", 400, parent);
+    SceneObject* card = ui::Panel("Card", root->transform(), ui::Place::Center({0, 60}, {760, 300}), kCard);
+    ui::Label("Title", card->transform(), ui::Place::Center({0, 100}, {700, 60}), "Rate City Drive", 32);
 
     auto* rate = root->AddComponent<Tovrin::Advertisement::RateUs>();
     for (int i = 0; i < kStars; ++i) {
-        SceneObject* star = Box("Star" + std::to_string(i + 1), card->transform(), {100, 100},
-                                {-240.0f + 120.0f * i, -10}, Color::white);
+        SceneObject* star = ui::Panel("Star" + std::to_string(i + 1), card->transform(),
+                                      ui::Place::Center({-240.0f + 120.0f * i, -10}, {100, 100}), Color::white);
         star->GetComponent<engine::ui::Image>()->SetSprite("RateUs_StarPlain");
         rate->rateUsButtons.push_back(star->AddComponent<engine::ui::Button>());
     }

@@ -6,8 +6,8 @@ namespace content::ui {
 using namespace engine;
 using engine::ui::RectTransform;
 
-engine::SceneObject* Canvas(const std::string& name, int sortingOrder) {
-    SceneObject* o = SceneObject::Create(name);
+engine::SceneObject* Canvas(const std::string& name, int sortingOrder, Transform* parent) {
+    SceneObject* o = SceneObject::Create(name, parent);
     o->SetLayer(5);  // UI
     auto* c = o->AddComponent<engine::ui::Canvas>();
     c->sortingOrder = sortingOrder;
@@ -66,11 +66,11 @@ engine::ui::Text* Label(const std::string& name, Transform* parent, const Place&
 }
 
 engine::ui::Button* Button(const std::string& name, Transform* parent, const Place& place, const std::string& label,
-                           Color color) {
+                           Color color, int fontSize) {
     engine::ui::Image* bg = Image(name, parent, place, color);
     auto* b = bg->gameObject()->AddComponent<engine::ui::Button>();
     b->targetGraphic = bg;
-    Label("Label", bg->transform(), Place::Fill(), label, 28);
+    Label("Label", bg->transform(), Place::Fill(), label, fontSize);
     return b;
 }
 
@@ -81,6 +81,26 @@ engine::ui::Slider* ProgressBar(const std::string& name, Transform* parent, cons
     auto* s = bg->gameObject()->AddComponent<engine::ui::Slider>();
     s->fillRect = fill->gameObject()->GetComponent<RectTransform>();
     s->SetInteractable(false);
+    return s;
+}
+
+engine::ui::Slider* SliderControl(const std::string& name, Transform* parent, const Place& place, float min, float max,
+                                  bool wholeNumbers, Color fillColor) {
+    engine::ui::Image* bg = Image(name, parent, place, Color(0.1f, 0.11f, 0.14f, 1));
+    SceneObject* area = Panel("FillArea", bg->transform(), Place::Fill());
+    engine::ui::Image* fill = Image("Fill", area->transform(), Place::Fill(), fillColor);
+    fill->raycastTarget = false;
+    SceneObject* handleArea = Panel("HandleArea", bg->transform(), Place::Fill());
+    engine::ui::Image* handle = Image("Handle", handleArea->transform(), Place::Center({0, 0}, {22, place.size.y + 14}),
+                                      Color(0.95f, 0.95f, 0.97f, 1));
+    handle->raycastTarget = false;
+    auto* s = bg->gameObject()->AddComponent<engine::ui::Slider>();
+    s->targetGraphic = bg;
+    s->fillRect = fill->gameObject()->GetComponent<RectTransform>();
+    s->handleRect = handle->gameObject()->GetComponent<RectTransform>();
+    s->SetMinValue(min);
+    s->SetMaxValue(max);
+    s->SetWholeNumbers(wholeNumbers);
     return s;
 }
 

@@ -103,16 +103,20 @@ TEST(FlowTest, BootsThroughTheLoadingScreensToTheMenuAndClickingPlayReachesGamep
     // The tip rotation carries over: the next start shows the tip after the one stored.
     auto tip1 = RunCitydrive({"prefs", "get", "TipShown", "--data-dir", dir.string()}).out;
     auto input = dir / "play.jsonl";
-    std::ofstream(input) << "{\"frame\": 420, \"click\": \"MenuCanvas/Play\"}\n";
-    auto second = RunCitydrive({"--headless", "--seconds", "12", "--data-dir", dir.string(), "--input", input.string()});
+    // Play, the first mode, its preselected level, play: each click once the panel's slides are in.
+    std::ofstream(input) << "{\"frame\": 420, \"click\": \"MenuCanvas/MainMenu/PlayButton\"}\n"
+                         << "{\"frame\": 560, \"click\": \"MenuCanvas/ModeSelection/OpenWorld\"}\n"
+                         << "{\"frame\": 700, \"click\": \"MenuCanvas/LevelSelection/PlayButton\"}\n";
+    auto second = RunCitydrive({"--headless", "--seconds", "16", "--data-dir", dir.string(), "--input", input.string()});
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_NE(second.out.find("[info] Scene loaded: Gameplay (3)"), std::string::npos) << second.out;
     auto tip2 = RunCitydrive({"prefs", "get", "TipShown", "--data-dir", dir.string()}).out;
     // Tips and the status line share one stored index. The splash screen is up 3.5 s: the tip at
     // creation (0 -> 1) and status lines at 1, 2 and 3 s leave 4. The second run starts there, shows
-    // tip 4, and its status lines wrap the five-line list: 5 -> 0 -> 1 -> 2.
+    // tip 4, and its status lines wrap the five-line list: 5 -> 0 -> 1 -> 2. The menu's loading
+    // screen into gameplay shares the index too: its tip (2 -> 3) and two status lines (-> 4 -> 0).
     EXPECT_EQ(std::stoi(tip1), 4);
-    EXPECT_EQ(std::stoi(tip2), 2);
+    EXPECT_EQ(std::stoi(tip2), 0);
     std::filesystem::remove_all(dir);
 }
 

@@ -222,7 +222,7 @@ TEST(WindowSession, RecordedSessionReplaysHeadlessToTheSameState) {
     REQUIRE_DISPLAY();
     const auto dir = TempDir("session");
     const std::string record = (dir / "session.jsonl").string();
-    const std::vector<std::string> common = {"--frames",    "700", "--seed", "4242", "--clock", "2024-05-01T12:00:00",
+    const std::vector<std::string> common = {"--frames",    "1100", "--seed", "4242", "--clock", "2024-05-01T12:00:00",
                                              "--state-hash"};
     std::vector<std::string> windowArgs = common;
     for (const std::string& a : std::vector<std::string>{"--data-dir", (dir / "window").string(), "--record", record})
@@ -241,10 +241,20 @@ TEST(WindowSession, RecordedSessionReplaysHeadlessToTheSameState) {
         if (scene == 2) ++menuFrames;
         if (scene == 3) reachedGameplay = true;
         if (frame == 3) Push(Mouse(SDL_MOUSEMOTION, 100, 100));
-        if (scene == 2 && menuFrames == 20) {
-            Push(Mouse(SDL_MOUSEMOTION, 640, 432));
-            Push(Mouse(SDL_MOUSEBUTTONDOWN, 640, 432));
-            Push(Mouse(SDL_MOUSEBUTTONUP, 640, 432));
+        // Through the menu with the mouse, each click once the panel before it has slid in: the
+        // profile that opens on a first start (Done), the daily reward (X), Play, the first mode, and
+        // the level panel's Play for its preselected level.
+        const auto click = [](int x, int y) {
+            Push(Mouse(SDL_MOUSEMOTION, x, y));
+            Push(Mouse(SDL_MOUSEBUTTONDOWN, x, y));
+            Push(Mouse(SDL_MOUSEBUTTONUP, x, y));
+        };
+        if (scene == 2 && menuFrames == 70) click(640, 585);
+        if (scene == 2 && menuFrames == 80) click(1155, 115);
+        if (scene == 2 && menuFrames == 100) click(790, 630);
+        if (scene == 2 && menuFrames == 240) click(250, 370);
+        if (scene == 2 && menuFrames == 360) {
+            click(640, 640);
             clickedAt = frame;
         }
         if (clickedAt > 0 && frame == clickedAt + 200) {
@@ -293,13 +303,13 @@ TEST(WindowSession, RecordedSessionReplaysHeadlessToTheSameState) {
     out << std::ifstream(printed).rdbuf();
     const std::string windowHash = HashIn(out.str());
     ASSERT_EQ(windowHash.size(), 16u) << out.str();
-    EXPECT_NE(out.str().find("Scene loaded: Gameplay (3)"), std::string::npos) << "the click on Play went through";
+    EXPECT_NE(out.str().find("Scene loaded: Gameplay (3)"), std::string::npos) << "the clicks through the menu went through";
     EXPECT_TRUE(reachedGameplay);
 
     std::ifstream in(record);
     std::stringstream recorded;
     recorded << in.rdbuf();
-    EXPECT_NE(recorded.str().find(R"("pointer":"down","x":640,"y":288)"), std::string::npos) << recorded.str();
+    EXPECT_NE(recorded.str().find(R"("pointer":"down","x":640,"y":80)"), std::string::npos) << recorded.str();
     EXPECT_NE(recorded.str().find(R"("key":"W","down":true)"), std::string::npos);
     EXPECT_NE(recorded.str().find(R"("touch":"down")"), std::string::npos);
 
