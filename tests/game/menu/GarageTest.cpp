@@ -1,5 +1,5 @@
 // The garage: prices, purchases (coins and ownership as one change, also across a kill), selection,
-// the specification bars and the turntable.
+// the performance bars and the turntable.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
