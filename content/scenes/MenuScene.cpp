@@ -8,7 +8,6 @@
 namespace content {
 using engine::Color;
 using engine::SceneObject;
-namespace ui = content::ui;
 
 namespace {
 // A loading screen with real asynchronous progress into `sceneIndex`; inactive until opened.
