@@ -37,7 +37,11 @@ for input in "$root"/tests/e2e/inputs/*.jsonl; do
   xvfb-run -a "${screen[@]}" "$build/app/citydrive" "${args[@]}" --data-dir "$data/window" >"$data/window.log" 2>&1
   headless="$(hash_of "$data/headless.log")"
   windowed="$(hash_of "$data/window.log")"
-  if [ -z "$headless" ] || [ "$headless" != "$windowed" ]; then
+  if grep -q "running headless instead" "$data/window.log"; then
+    echo "window: $name did not get a window under the virtual display" >&2
+    grep "running headless instead" "$data/window.log" >&2
+    status=1
+  elif [ -z "$headless" ] || [ "$headless" != "$windowed" ]; then
     echo "window: $name replays to ${windowed:-no hash} in the window, ${headless:-no hash} headless" >&2
     tail -n 20 "$data/window.log" >&2
     status=1
