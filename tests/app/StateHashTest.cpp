@@ -44,7 +44,9 @@ struct Scene {
     std::string Hash() { return app::StateHash(world.engine()); }
 };
 
-float Nudge(float v) { return std::nextafter(v, v + 1.0f); }
+float Nudge(float v) {
+    return std::nextafter(v, v + 1.0f);
+}
 
 struct Change {
     const char* what;
@@ -72,13 +74,21 @@ const Change kChanges[] = {
          Vector3 v = s.ball->velocity();
          s.ball->SetVelocity({v.x, Nudge(v.y), v.z});
      }},
-    {"a body's spin", [](Scene& s) { s.ball->SetAngularVelocity({0, 0, 1e-3f}); }},
-    {"a sleeping body woken", [](Scene& s) {
+    {"a body's spin",
+     [](Scene& s) {
+         s.ball->SetAngularVelocity({0, 0, 1e-3f});
+     }},
+    {"a sleeping body woken",
+     [](Scene& s) {
          ASSERT_TRUE(s.crate->IsSleeping());
          s.crate->WakeUp();
      }},
-    {"a resting body's velocity", [](Scene& s) { s.crate->SetVelocity({1e-4f, 0, 0}); }},
-    {"a body's pose", [](Scene& s) {
+    {"a resting body's velocity",
+     [](Scene& s) {
+         s.crate->SetVelocity({1e-4f, 0, 0});
+     }},
+    {"a body's pose",
+     [](Scene& s) {
          Vector3 p = s.ball->transform()->position();
          s.ball->transform()->SetPosition({Nudge(p.x), p.y, p.z});
      }},

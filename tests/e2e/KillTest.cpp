@@ -161,8 +161,8 @@ TEST_P(KillTest, AKilledWinningRunLeavesASoundStoreAndTheGamePlaysOn) {
     auto stored = StoredInts(data);
     const int64_t coins = stored[kCoinsKey], unlocked = stored[kUnlockKey];
     // Where the kill landed, for whoever reads the test log.
-    std::printf("kill %d: %d ms after output line %zu of %zu%s; stored coins %lld, unlock %lld%s\n", GetParam(), delayMs,
-                anchorLine, lines, exitedOnItsOwn ? " (the run had ended)" : "", static_cast<long long>(coins),
+    std::printf("kill %d: %d ms after output line %zu of %zu%s; stored coins %lld, unlock %lld%s\n", GetParam(),
+                delayMs, anchorLine, lines, exitedOnItsOwn ? " (the run had ended)" : "", static_cast<long long>(coins),
                 static_cast<long long>(unlocked), WinIn(before) ? ", win announced" : "");
     if (auto win = WinIn(before)) {
         EXPECT_EQ(coins, win->balance) << "the win was announced, so its balance was stored";

@@ -92,11 +92,12 @@ void RandomPlay(Script& s, SplitMix& rng, int64_t from, int64_t to) {
                 s.Key(f, kKeys[rng.Below(10)], rng.Below(2) == 0);
                 break;
             case 2:
-                s.Line(f, std::string("\"axis\": \"") + kAxes[rng.Below(2)] + "\", \"value\": " +
-                              std::to_string(rng.Below(201) - 100) + "e-2");
+                s.Line(f, std::string("\"axis\": \"") + kAxes[rng.Below(2)] +
+                              "\", \"value\": " + std::to_string(rng.Below(201) - 100) + "e-2");
                 break;
             default: {
-                const std::string at = "\"x\": " + std::to_string(rng.Below(1280)) + ", \"y\": " + std::to_string(rng.Below(720));
+                const std::string at =
+                    "\"x\": " + std::to_string(rng.Below(1280)) + ", \"y\": " + std::to_string(rng.Below(720));
                 s.Line(f, "\"pointer\": \"down\", " + at);
                 s.Line(f + 2, "\"pointer\": \"up\", " + at);
                 f += 2;
