@@ -340,7 +340,11 @@ TEST_F(StoredSettingsTest, BoolsAndIdKeys) {
 struct Loadout {
     std::string car;
     int paint = 0;
-    NLOHMANN_DEFINE_TYPE_INTRUSIVE(Loadout, car, paint)
+    // Only ever read from the store here, so only that direction exists.
+    friend void from_json(const nlohmann::json& j, Loadout& l) {
+        j.at("car").get_to(l.car);
+        j.at("paint").get_to(l.paint);
+    }
 };
 
 TEST_F(StoredSettingsTest, JsonFromPrefs) {
