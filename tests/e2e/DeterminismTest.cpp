@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "tests/e2e/RunGame.h"
 
@@ -20,7 +22,19 @@ std::vector<std::filesystem::path> InputFiles() {
     return files;
 }
 
+// A replay must end by itself: a file without a quit event would run until the test's timeout.
+bool EndsWithAQuit(const std::filesystem::path& input) {
+    std::ifstream in(input);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str().find("\"quit\"") != std::string::npos;
+}
+
 std::string HashOf(const std::filesystem::path& input) {
+    if (!EndsWithAQuit(input)) {
+        ADD_FAILURE() << input << ": has no quit event, so its replay would never end";
+        return {};
+    }
     auto dir = e2e::MakeTempDir("determinism");
     auto args = e2e::ReplayArgs(input);
     args.insert(args.end(), {"--headless", "--data-dir", dir.string(), "--state-hash"});

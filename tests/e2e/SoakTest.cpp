@@ -62,7 +62,10 @@ struct SplitMix {
 constexpr const char* kPause = "GameplayHUD/InGameScreen/PauseButton";
 constexpr const char* kRestart = "GameplayHUD/PauseScreen/RestartButton";
 constexpr const char* kHome = "GameplayHUD/PauseScreen/HomeButton";
-constexpr const char* kPlay = "MenuCanvas/Play";
+// The menu's way into a level: Play, the first mode, then its preselected level.
+constexpr const char* kMenuPlay = "MenuCanvas/MainMenu/PlayButton";
+constexpr const char* kFirstMode = "MenuCanvas/ModeSelection/OpenWorld";
+constexpr const char* kLevelPlay = "MenuCanvas/LevelSelection/PlayButton";
 constexpr const char* kNext = "GameplayHUD/WinScreen/NextButton";
 
 struct Script {
@@ -131,8 +134,10 @@ std::string SoakInput(uint64_t seed, int rounds) {
                 RandomPlay(s, rng, f, f + 500);
                 repeat(f + 500, f + 800, 50, kPause);
                 repeat(f + 525, f + 800, 50, kHome);
-                repeat(f + 800, f + 1400, 40, kPlay);
-                f += 1400;
+                repeat(f + 800, f + 1100, 40, kMenuPlay);
+                repeat(f + 1100, f + 1300, 40, kFirstMode);
+                repeat(f + 1300, f + 1500, 40, kLevelPlay);
+                f += 1600;
                 break;
             default:  // straight ahead to the goal (as the level's walk does), then the next level
                 s.Key(f + 200, "W", true);

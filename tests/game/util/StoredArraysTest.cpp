@@ -340,11 +340,7 @@ TEST_F(StoredSettingsTest, BoolsAndIdKeys) {
 struct Loadout {
     std::string car;
     int paint = 0;
-    // Only ever read from the store here, so only that direction exists.
-    friend void from_json(const nlohmann::json& j, Loadout& l) {
-        j.at("car").get_to(l.car);
-        j.at("paint").get_to(l.paint);
-    }
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE(Loadout, car, paint)
 };
 
 TEST_F(StoredSettingsTest, JsonFromPrefs) {
