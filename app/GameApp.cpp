@@ -21,6 +21,8 @@
 #include "engine/input/InputSystem.h"
 #include "engine/persist/DataAssets.h"
 #include "engine/persist/PreferenceStore.h"
+#include "engine/profile/FrameProfiler.h"
+#include "engine/render/RenderSystem.h"
 #include "game/core/CentralNotificationSystem.h"
 #include "game/core/EventBusUtil.h"
 #include "game/util/TovrinExtensions.h"
@@ -114,6 +116,11 @@ int RunGame(const Options& options, std::ostream& err) {
         Tovrin::CentralNotificationSystem::LazyInstance();
         Tovrin::Extensions::TovrinExtensions::SetSaveFolder(dataDir / "saves");
         engine.StartWithScene(content::kBootstrapScene);
+        std::unique_ptr<engine::FrameProfiler> profiler;
+        if (options.profile) {
+            profiler = std::make_unique<engine::FrameProfiler>();
+            profiler->Attach(engine);
+        }
 
         const float step = static_cast<float>(options.frameStep);
         int64_t frameLimit = -1;
@@ -143,11 +150,17 @@ int RunGame(const Options& options, std::ostream& err) {
             if (result == window::WindowRunResult::Failed) status = 1;
             if (!windowed && !options.screenshotFile.empty()) status = 1;  // no picture without a window
         }
+        // Nobody sees a headless frame: the render phase builds no draw list at all.
+        if (!windowed) engine::RenderSystem::Get().SetRenderer(std::make_unique<engine::NullRenderer>(false));
         if (!windowed)
             while (!engine.QuitRequested() && (frameLimit < 0 || engine.time().frameCount < frameLimit))
                 if (!stepFrame()) break;
         engine::Log::Info("Stopped after " + std::to_string(engine.time().frameCount) + " frames");
         if (options.stateHash) engine::Log::Console("State hash: " + StateHash(engine));
+        if (profiler) {
+            profiler->Detach();
+            engine::Log::Console(profiler->Report());
+        }
         engine.Shutdown();
     }
     engine::Prefs::Use(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // Components: behaviour attached to a scene object. The engine calls the virtual callbacks below
 // at fixed moments; the order within a frame is written down once, in Engine.h.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ private:
     bool enableCalled_ = false;
     bool destroyPending_ = false;
     bool destroyed_ = false;
+    int32_t registrySlot_ = -1;  // position in the engine's list of created components
 };
 
 }  // namespace engine

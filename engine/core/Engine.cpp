@@ -34,7 +34,7 @@ Engine::~Engine() {
     routines_->StopAll();
     objects_.clear();
     systems_.clear();
-    systemIndex_.clear();
+    systemSlots_.clear();
     g_current = previous_;
 }
 
@@ -189,19 +189,20 @@ void Engine::OnComponentAttached(Component& c) {
     Ref<Component> alive(&c);
     if (!c.created_) {
         c.created_ = true;
-        components_.push_back(&c);
+        RegisterCreated(c);
         c.OnCreate();
         if (!alive) return;
     }
     if (c.destroyed_ || c.destroyPending_) return;
     if (c.enabled_ && !c.enableCalled_ && c.owner_->activeInHierarchy()) {
         c.enableCalled_ = true;
+        startsWaitingForEnable_ = true;
         c.OnEnable();
         if (!alive) return;
     }
     if (!c.startQueued_) {
         c.startQueued_ = true;
-        startQueue_.push_back(&c);
+        startQueue_.emplace_back(&c);
     }
 }
 
@@ -225,7 +226,7 @@ void Engine::AwakenSubtree(SceneObject& obj) {
         if (!c || c->destroyed_) continue;
         if (!c->created_) {
             c->created_ = true;
-            components_.push_back(c);
+            RegisterCreated(*c);
             c->OnCreate();
             if (!self) return;
             if (!ref) continue;
@@ -233,13 +234,14 @@ void Engine::AwakenSubtree(SceneObject& obj) {
         if (c->destroyPending_ || c->destroyed_) continue;
         if (c->enabled_ && !c->enableCalled_ && obj.activeInHierarchy()) {
             c->enableCalled_ = true;
+            startsWaitingForEnable_ = true;
             c->OnEnable();
             if (!self) return;
             if (!ref) continue;
         }
         if (!c->startQueued_) {
             c->startQueued_ = true;
-            startQueue_.push_back(c);
+            startQueue_.emplace_back(c);
         }
     }
     if (!self) return;
@@ -331,8 +333,33 @@ void Engine::FlushDestroys() {
                 DestroyComponentNow(*c);
         }
     }
-    std::erase(components_, nullptr);
-    std::erase(startQueue_, nullptr);
+    CompactRegistry();
+}
+
+void Engine::RegisterCreated(Component& c) {
+    c.registrySlot_ = static_cast<int32_t>(components_.size());
+    components_.push_back(&c);
+}
+
+void Engine::UnregisterCreated(Component& c) {
+    if (c.registrySlot_ < 0) return;
+    components_[static_cast<size_t>(c.registrySlot_)] = nullptr;
+    c.registrySlot_ = -1;
+    ++registryHoles_;
+}
+
+void Engine::CompactRegistry() {
+    // Holes are skipped by every walk; closing them costs a pass over the list, so it waits until
+    // they are a sizeable share of it. Destroying stays constant work per component.
+    if (registryHoles_ == 0 || registryHoles_ * 4 < components_.size()) return;
+    size_t out = 0;
+    for (Component* c : components_) {
+        if (!c) continue;
+        c->registrySlot_ = static_cast<int32_t>(out);
+        components_[out++] = c;
+    }
+    components_.resize(out);
+    registryHoles_ = 0;
 }
 
 namespace {
@@ -377,6 +404,7 @@ void Engine::DestroyTrees(const std::vector<SceneObject*>& roots) {
             Component* c = ref.get();
             if (!c || c->destroyed_) continue;
             c->destroyed_ = true;
+            o->ComponentsChanged();
             routines_->StopAllOf(c);
             CancelTimersOf(c);
             if (c->created_) c->OnDestroy();
@@ -390,31 +418,46 @@ void Engine::DestroyTrees(const std::vector<SceneObject*>& roots) {
             for (Transform* t : o->transform_->children())
                 if (!t->gameObject()->destroyPending_) newcomers.push_back(t->gameObject());
     if (!newcomers.empty()) DestroyTrees(newcomers);
-    // Unlink each tree from its parent or scene.
-    for (auto& top : tops) {
-        SceneObject* root = top.get();
-        if (!root) continue;
-        Transform* t = root->transform_;
-        if (Transform* p = t->parent_) {
-            auto& v = p->children_;
-            v.erase(std::remove(v.begin(), v.end(), t), v.end());
-            t->parent_ = nullptr;
-        } else if (root->scene_) {
-            auto& sceneRoots = root->scene_->roots_;
-            sceneRoots.erase(std::remove(sceneRoots.begin(), sceneRoots.end(), root), sceneRoots.end());
-        }
-    }
-    for (auto& r : refs) {
-        SceneObject* o = r.get();
-        if (!o) continue;
-        for (auto& c : o->components_) {
-            Component* cp = c.get();
-            std::replace(components_.begin(), components_.end(), cp, static_cast<Component*>(nullptr));
-            std::replace(startQueue_.begin(), startQueue_.end(), cp, static_cast<Component*>(nullptr));
-        }
-    }
+    UnlinkTops(tops);
+    for (auto& r : refs)
+        if (SceneObject* o = r.get())
+            for (auto& c : o->components_) UnregisterCreated(*c);
     for (auto& r : refs)
         if (SceneObject* o = r.get()) objects_.erase(o->GetInstanceID());
+}
+
+void Engine::UnlinkTops(const std::vector<Ref<SceneObject>>& tops) {
+    // Every tree leaves its parent's child list or its scene's root list. Many trees usually share
+    // one list (a scene torn down, a street of props), so each list is filtered once, not once per
+    // tree.
+    std::vector<SceneObject*> leaving;
+    leaving.reserve(tops.size());
+    for (const auto& top : tops)
+        if (SceneObject* root = top.get()) {
+            root->leaving_ = true;
+            leaving.push_back(root);
+        }
+    // Filtering a list takes every leaving entry out and clears its mark, so a later tree of the
+    // same list finds nothing left to do.
+    auto takeOut = [](SceneObject* o) {
+        if (!o->leaving_) return false;
+        o->leaving_ = false;
+        return true;
+    };
+    for (SceneObject* root : leaving) {
+        if (!root->leaving_) continue;
+        Transform* t = root->transform_;
+        if (Transform* p = t->parent_) {
+            std::erase_if(p->children_, [&](Transform* ch) {
+                if (!takeOut(ch->gameObject())) return false;
+                ch->parent_ = nullptr;
+                return true;
+            });
+        } else if (root->scene_) {
+            std::erase_if(root->scene_->roots_, takeOut);
+        }
+        root->leaving_ = false;  // not found in its list (already detached): nothing to take out
+    }
 }
 
 void Engine::DestroyComponentNow(Component& c) {
@@ -426,10 +469,10 @@ void Engine::DestroyComponentNow(Component& c) {
         c.OnDisable();
     }
     c.destroyed_ = true;
+    c.owner_->ComponentsChanged();
     CancelTimersOf(&c);
     if (c.created_) c.OnDestroy();
-    std::replace(components_.begin(), components_.end(), &c, static_cast<Component*>(nullptr));
-    std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
+    UnregisterCreated(c);
     SceneObject* owner = c.owner_;
     auto& v = owner->components_;
     for (auto it = v.begin(); it != v.end(); ++it)
@@ -437,6 +480,7 @@ void Engine::DestroyComponentNow(Component& c) {
             v.erase(it);
             break;
         }
+    owner->ComponentsChanged();
 }
 
 // ---------------- timers ----------------
@@ -487,28 +531,31 @@ void Engine::RunComponents(void (Component::*fn)()) {
 }
 
 void Engine::RunStarts() {
-    if (startQueue_.empty()) return;
-    // Held by reference: a start callback may destroy a later entry, or a waiting one, at once.
-    std::vector<Ref<Component>> queue;
-    queue.reserve(startQueue_.size());
-    for (Component* c : startQueue_)
-        if (c) queue.emplace_back(c);
+    // Components that are not enabled yet wait apart, so a scene full of switched-off objects costs
+    // nothing here until one of them is enabled.
+    const bool waitingMayStart = startsWaitingForEnable_ && !startWaiting_.empty();
+    if (startQueue_.empty() && !waitingMayStart) return;
+    startsWaitingForEnable_ = false;
+    // The waiting ones go first, as they have stood in line longest. Held by reference: a start
+    // callback may destroy a later entry, or a waiting one, at once.
+    startBatch_.clear();
+    if (waitingMayStart) {
+        for (auto& r : startWaiting_) startBatch_.push_back(std::move(r));
+        startWaiting_.clear();
+    }
+    for (auto& r : startQueue_) startBatch_.push_back(std::move(r));
     startQueue_.clear();
-    std::vector<Ref<Component>> waiting;
-    for (const Ref<Component>& ref : queue) {
-        Component* c = ref.get();
+    for (size_t i = 0; i < startBatch_.size(); ++i) {
+        Component* c = startBatch_[i].get();
         if (!c || c->destroyed_) continue;
         if (!c->enableCalled_) {
-            waiting.push_back(ref);  // starts once it is first active and enabled
+            startWaiting_.push_back(std::move(startBatch_[i]));  // starts once it is first active and enabled
             continue;
         }
         c->started_ = true;
         c->OnStart();
     }
-    std::vector<Component*> stillWaiting;
-    for (const Ref<Component>& ref : waiting)
-        if (Component* c = ref.get(); c && !c->destroyed_) stillWaiting.push_back(c);
-    startQueue_.insert(startQueue_.begin(), stillWaiting.begin(), stillWaiting.end());
+    startBatch_.clear();
 }
 
 void Engine::RunSystems(SystemPhase phase) {
@@ -519,11 +566,19 @@ void Engine::RunSystems(SystemPhase phase) {
 void Engine::RunFixedStep() {
     time_.inFixedStep = true;
     time_.fixedTime += time_.fixedDeltaTime;
+    PhaseBegin(FramePhase::Updates);
     RunComponents(&Component::OnFixedUpdate);
+    PhaseEnd(FramePhase::Updates);
+    PhaseBegin(FramePhase::Physics);
     RunSystems(SystemPhase::FixedSimulate);
+    PhaseEnd(FramePhase::Physics);
+    PhaseBegin(FramePhase::Contacts);
     RunSystems(SystemPhase::FixedDispatch);
+    PhaseEnd(FramePhase::Contacts);
     time_.inFixedStep = false;
+    PhaseBegin(FramePhase::Routines);
     routines_->RunPhase(RoutineScheduler::Phase::FixedStep, time_, NextPhaseSequence());
+    PhaseEnd(FramePhase::Routines);
 }
 
 void Engine::Tick(float realDelta) {
@@ -535,6 +590,7 @@ void Engine::Tick(float realDelta) {
     time_.unscaledTime += clamped;
     time_.deltaTime = clamped * time_.timeScale;
     time_.time += time_.deltaTime;
+    if (phaseObserver_) phaseObserver_->FrameBegin();
 
     AdvanceAsyncLoads();
 
@@ -552,24 +608,60 @@ void Engine::Tick(float realDelta) {
     }
 
     NextPhaseSequence();
+    PhaseBegin(FramePhase::Updates);
     RunStarts();
     RunComponents(&Component::OnUpdate);
+    PhaseEnd(FramePhase::Updates);
+    PhaseBegin(FramePhase::Routines);
     routines_->RunPhase(RoutineScheduler::Phase::Frame, time_, NextPhaseSequence());
     RunTimers();
+    PhaseEnd(FramePhase::Routines);
+    PhaseBegin(FramePhase::Navigation);
     RunSystems(SystemPhase::Navigation);
+    PhaseEnd(FramePhase::Navigation);
+    PhaseBegin(FramePhase::Tweens);
     RunSystems(SystemPhase::Tweens);
+    PhaseEnd(FramePhase::Tweens);
+    PhaseBegin(FramePhase::Animation);
     RunSystems(SystemPhase::Animation);
+    PhaseEnd(FramePhase::Animation);
+    PhaseBegin(FramePhase::Late);
     RunComponents(&Component::OnLateUpdate);
     RunSystems(SystemPhase::AfterLateUpdate);
+    PhaseEnd(FramePhase::Late);
+    PhaseBegin(FramePhase::RenderList);
     RunSystems(SystemPhase::Render);
+    PhaseEnd(FramePhase::RenderList);
+    PhaseBegin(FramePhase::Routines);
     routines_->RunPhase(RoutineScheduler::Phase::EndOfFrame, time_, NextPhaseSequence());
     RunSystems(SystemPhase::EndOfFrame);
+    PhaseEnd(FramePhase::Routines);
+    PhaseBegin(FramePhase::Destroys);
     FlushDestroys();
     if (pendingScene_ >= 0) {
         int idx = pendingScene_;
         pendingScene_ = -1;
         DoSceneChange(idx);
     }
+    PhaseEnd(FramePhase::Destroys);
+    if (phaseObserver_) phaseObserver_->FrameEnd();
+}
+
+const char* FramePhaseName(FramePhase phase) {
+    switch (phase) {
+        case FramePhase::Physics: return "physics";
+        case FramePhase::Contacts: return "contacts";
+        case FramePhase::Updates: return "updates";
+        case FramePhase::Routines: return "routines";
+        case FramePhase::Navigation: return "navigation";
+        case FramePhase::Tweens: return "tweens";
+        case FramePhase::Animation: return "animation";
+        case FramePhase::Late: return "late";
+        case FramePhase::RenderList: return "render list";
+        case FramePhase::Destroys: return "destroys";
+        case FramePhase::Count: break;
+    }
+    return "?";
 }
 
 void Engine::SetFocus(bool hasFocus) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TypeId.h"
 
 namespace engine {
 
@@ -44,12 +45,22 @@ public:
         Attach(std::move(c));
         return raw;
     }
+    // First live component that is a T. The answer is remembered per type until the object's
+    // components change, so repeated lookups scan a few integers instead of casting.
     template <class T>
     T* GetComponent() const {
+        const TypeIdValue id = TypeIdOf<T>();
+        for (const LookupEntry& e : lookup_)
+            if (e.type == id) return static_cast<T*>(e.found);
+        T* found = nullptr;
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+                if (auto* t = dynamic_cast<T*>(c.get())) {
+                    found = t;
+                    break;
+                }
+        lookup_.push_back(LookupEntry{id, const_cast<void*>(static_cast<const void*>(found))});
+        return found;
     }
     template <class T>
     T* GetOrAddComponent() {
@@ -107,11 +118,20 @@ private:
         for (Transform* ch : transform_->children()) ch->gameObject()->CollectInChildren<T>(out, includeInactive);
     }
 
+    // Called whenever a component is added, marked destroyed or removed.
+    void ComponentsChanged() const { lookup_.clear(); }
+    struct LookupEntry {
+        TypeIdValue type;
+        void* found;  // already adjusted to the looked-up type; null when there is none
+    };
+
+    mutable std::vector<LookupEntry> lookup_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
     bool destroyPending_ = false;
+    bool leaving_ = false;  // being taken out of its parent's or scene's list by a destroy
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     Scene* scene_ = nullptr;  // for root objects; children inherit their root's scene

@@ -95,6 +95,7 @@ void RenderSystem::RunPhase(SystemPhase phase) {
         for (size_t i = 0; i < n; ++i)
             if (ParticleSystem* p = particleSystems_[i].get(); p && p->isActiveAndEnabled()) p->Simulate(dt);
     } else if (phase == SystemPhase::Render) {
+        if (!renderer_->WantsFrames()) return;
         BuildFrame();
         renderer_->Submit(frame_);
     }
