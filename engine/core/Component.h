@@ -90,6 +90,9 @@ private:
     bool destroyPending_ = false;
     bool destroyed_ = false;
     int32_t registrySlot_ = -1;  // position in the engine's list of created components
+    // Whether it ever hosted a routine or a delayed call: a destroy searches those lists only then.
+    bool hostedRoutine_ = false;
+    bool hadTimer_ = false;
 };
 
 }  // namespace engine

@@ -99,32 +99,29 @@ void Engine::DontDestroyOnLoad(SceneObject* obj) {
     if (!obj) return;
     SceneObject* root = obj->transform()->root()->gameObject();
     if (root->scene_ == persistent_.get()) return;
-    if (root->scene_) {
-        auto& roots = root->scene_->roots_;
-        roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
-    }
+    if (root->scene_) root->scene_->RemoveRoot(root);
     root->scene_ = persistent_.get();
-    persistent_->roots_.push_back(root);
+    persistent_->AddRoot(root);
 }
 
 void Engine::UnloadSceneObjects(Scene& scene) {
     for (auto& s : systems_) s->OnSceneUnloading(scene);
     // Disable first for the whole scene, then destroy: a destroy callback may still look at
     // other objects of the scene, and none of them is still listening for events by then.
-    DestroyTrees(std::vector<SceneObject*>(scene.roots_));
+    DestroyTrees(std::vector<SceneObject*>(scene.GetRootGameObjects()));
     FlushDestroys();
     // Objects made by those callbacks (a wreck left behind, an effect spawned on disable) landed
     // in this scene too; they go with it rather than outlive the scene they point into.
-    for (int round = 0; round < 8 && !scene.roots_.empty(); ++round) {
-        std::vector<SceneObject*> late(scene.roots_);
+    for (int round = 0; round < 8 && !scene.GetRootGameObjects().empty(); ++round) {
+        std::vector<SceneObject*> late(scene.GetRootGameObjects());
         for (SceneObject* o : late)
             Log::Warning(o->name() + " was created while scene " + scene.name() + " was unloading; it goes with it");
         DestroyTrees(late);
         FlushDestroys();
     }
-    if (!scene.roots_.empty() && &scene != persistent_.get()) {
+    if (!scene.GetRootGameObjects().empty() && &scene != persistent_.get()) {
         Log::Error("Scene " + scene.name() + " kept creating objects while unloading; the last ones are kept");
-        for (SceneObject* o : std::vector<SceneObject*>(scene.roots_)) DontDestroyOnLoad(o);
+        for (SceneObject* o : std::vector<SceneObject*>(scene.GetRootGameObjects())) DontDestroyOnLoad(o);
     }
 }
 
@@ -267,7 +264,7 @@ void Engine::Deactivate(SceneObject& obj) {
     for (const Ref<Component>& ref : ComponentRefs(obj)) {
         Component* c = ref.get();
         if (!c || c->destroyed_) continue;
-        routines_->StopAllOf(c);
+        if (c->hostedRoutine_) routines_->StopAllOf(c);
         if (c->enableCalled_) {
             c->enableCalled_ = false;
             c->OnDisable();
@@ -390,7 +387,7 @@ void Engine::DestroyTrees(const std::vector<SceneObject*>& roots) {
         for (const Ref<Component>& ref : ComponentRefs(*o)) {
             Component* c = ref.get();
             if (!c) continue;
-            routines_->StopAllOf(c);
+            if (c->hostedRoutine_) routines_->StopAllOf(c);
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
                 c->OnDisable();
@@ -405,8 +402,8 @@ void Engine::DestroyTrees(const std::vector<SceneObject*>& roots) {
             if (!c || c->destroyed_) continue;
             c->destroyed_ = true;
             o->ComponentsChanged();
-            routines_->StopAllOf(c);
-            CancelTimersOf(c);
+            if (c->hostedRoutine_) routines_->StopAllOf(c);
+            if (c->hadTimer_) CancelTimersOf(c);
             if (c->created_) c->OnDestroy();
         }
     }
@@ -454,7 +451,7 @@ void Engine::UnlinkTops(const std::vector<Ref<SceneObject>>& tops) {
                 return true;
             });
         } else if (root->scene_) {
-            std::erase_if(root->scene_->roots_, takeOut);
+            root->scene_->RemoveRoot(root);
         }
         root->leaving_ = false;  // not found in its list (already detached): nothing to take out
     }
@@ -463,14 +460,14 @@ void Engine::UnlinkTops(const std::vector<Ref<SceneObject>>& tops) {
 void Engine::DestroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     c.destroyPending_ = true;
-    routines_->StopAllOf(&c);
+    if (c.hostedRoutine_) routines_->StopAllOf(&c);
     if (c.enableCalled_) {
         c.enableCalled_ = false;
         c.OnDisable();
     }
     c.destroyed_ = true;
     c.owner_->ComponentsChanged();
-    CancelTimersOf(&c);
+    if (c.hadTimer_) CancelTimersOf(&c);
     if (c.created_) c.OnDestroy();
     UnregisterCreated(c);
     SceneObject* owner = c.owner_;
@@ -691,7 +688,7 @@ void Engine::ForEachObject(const std::function<bool(SceneObject&)>& fn, bool inc
         return true;
     };
     for (Scene* s : {persistent_.get(), active_}) {
-        auto roots = s->roots_;
+        auto roots = s->GetRootGameObjects();
         for (SceneObject* r : roots)
             if (!walk(*r)) return;
     }
@@ -726,9 +723,38 @@ bool Application::isQuitting() {
 }
 
 SceneObject* Scene::FindRootByName(std::string_view n) const {
-    for (SceneObject* r : roots_)
+    for (SceneObject* r : GetRootGameObjects())
         if (r->name() == n && !r->destroyPending()) return r;
     return nullptr;
+}
+
+void Scene::AddRoot(SceneObject* obj) {
+    obj->rootSlot_ = static_cast<int32_t>(roots_.size());
+    roots_.push_back(obj);
+}
+
+void Scene::RemoveRoot(SceneObject* obj) {
+    const int32_t slot = obj->rootSlot_;
+    auto it = roots_.end();
+    if (slot >= 0 && static_cast<size_t>(slot) < roots_.size() && roots_[static_cast<size_t>(slot)] == obj)
+        it = roots_.begin() + slot;
+    else
+        it = std::find(roots_.begin(), roots_.end(), obj);  // not where it was last put: search
+    if (it == roots_.end()) return;
+    *it = nullptr;
+    ++rootHoles_;
+    obj->rootSlot_ = -1;
+}
+
+void Scene::CloseRootHoles() const {
+    size_t out = 0;
+    for (SceneObject* r : roots_) {
+        if (!r) continue;
+        r->rootSlot_ = static_cast<int32_t>(out);
+        roots_[out++] = r;
+    }
+    roots_.resize(out);
+    rootHoles_ = 0;
 }
 
 SceneObject* FindWithTag(std::string_view tag) {

@@ -17,7 +17,7 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent) {
     raw->transform_ = t.get();
     raw->components_.push_back(std::move(t));
     raw->scene_ = e.SceneForNewObjects();
-    raw->scene_->roots_.push_back(raw);
+    raw->scene_->AddRoot(raw);
     e.RegisterObject(std::move(obj));
     e.OnComponentAttached(*raw->transform_);
     if (e.InBuild()) e.NoteCreatedInBuild(raw);

@@ -86,30 +86,34 @@ public:
     void operator()(Args... args) const {
         const size_t n = handlers_.size();
         if (n == 0) return;
-        // A handler may destroy this multicast (its binding's owner goes away): the flag tells.
-        bool destroyed = false;
-        bool* outerDying = dying_;
-        dying_ = &destroyed;
-        ++calling_;
-        struct Leave {
-            const Multicast* self;
-            bool* destroyed;
-            bool* outer;
-            ~Leave() {
-                if (*destroyed) {
-                    if (outer) *outer = true;
-                    return;
-                }
-                self->dying_ = outer;
-                if (--self->calling_ == 0) const_cast<Multicast*>(self)->Settle();
-            }
-        } leave{this, &destroyed, outerDying};
+        CallGuard guard(*this);
+        // The running list neither grows nor moves during the call (see Add), so its storage holds.
+        const Handler* hs = handlers_.data();
         for (size_t i = 0; i < n; ++i) {
-            const Handler& h = handlers_[i];
-            if (!h.fn) continue;
-            h.fn(args...);
-            if (destroyed) return;
+            if (!hs[i].fn) continue;
+            hs[i].fn(args...);
+            if (guard.destroyed) return;  // a handler destroyed this multicast: nothing is touched
         }
+    }
+    // The bus's call: `alive` tells after each handler whether the binding that owns this multicast
+    // still stands (the bus knows without help from the multicast, so no guard is set up per call).
+    template <class Alive>
+    void CallWhile(const Alive& alive, Args... args) const {
+        const size_t n = handlers_.size();
+        if (n == 0) return;
+        ++calling_;
+        const Handler* hs = handlers_.data();
+        try {
+            for (size_t i = 0; i < n; ++i) {
+                if (!hs[i].fn) continue;
+                hs[i].fn(args...);
+                if (!alive()) return;  // destroyed with its binding: nothing is touched
+            }
+        } catch (...) {
+            if (alive()) EndCall();
+            throw;
+        }
+        EndCall();
     }
     bool Empty() const { return Count() == 0; }
     int Count() const {
@@ -120,6 +124,28 @@ public:
     }
 
 private:
+    // Marks a call in progress; a handler may destroy the multicast, which the flag tells.
+    struct CallGuard {
+        const Multicast* self;
+        bool* outer;
+        bool destroyed = false;
+        explicit CallGuard(const Multicast& m) : self(&m), outer(m.dying_) {
+            m.dying_ = &destroyed;
+            ++m.calling_;
+        }
+        CallGuard(const CallGuard&) = delete;
+        CallGuard& operator=(const CallGuard&) = delete;
+        // Inlined into the call: it runs once per binding of every raise.
+        [[gnu::always_inline]] inline ~CallGuard() {
+            if (destroyed) {
+                if (outer) *outer = true;  // an enclosing call of the same multicast must stop too
+                return;
+            }
+            self->dying_ = outer;
+            if (--self->calling_ == 0 && (self->removedDuringCall_ || !self->added_.empty()))
+                const_cast<Multicast*>(self)->Settle();
+        }
+    };
     template <class M>
     static uintptr_t MethodKey(M method) {
         // Member function pointers are not comparable across types; their bytes are stable for one
@@ -148,7 +174,10 @@ private:
             added_.clear();
         }
     }
-    void Settle() {
+    void EndCall() const {
+        if (--calling_ == 0 && (removedDuringCall_ || !added_.empty())) const_cast<Multicast*>(this)->Settle();
+    }
+    [[gnu::noinline]] void Settle() {
         if (removedDuringCall_) {
             std::erase_if(handlers_, [](const Handler& h) { return !h.fn; });
             removedDuringCall_ = false;
@@ -165,6 +194,8 @@ private:
     bool removedDuringCall_ = false;
 };
 
+// OnEvent and OnEventNoArgs name the binding's own two multicasts, which live as long as it: the
+// bus asks for them once, when the binding is registered.
 template <class T>
 class IEventBinding {
 public:
@@ -223,7 +254,7 @@ public:
         auto& s = State();
         for (const Entry& e : s.entries)
             if (e.binding == binding) return;
-        s.entries.push_back(Entry{binding, ++s.nextSerial});
+        s.entries.push_back(Entry{binding, ++s.nextSerial, &binding->OnEvent(), &binding->OnEventNoArgs()});
         ++s.live;
     }
     static void Deregister(IEventBinding<T>* binding) {
@@ -247,7 +278,7 @@ public:
     // first called by the next raise. Bindings are told apart by their registration serial, never
     // by address, so a binding rebuilt in the storage of a removed one is a newcomer. A handler's
     // exception leaves the raise at once and reaches the raiser.
-    static void Raise(T event) {
+    static void Raise(const T& event) {
         auto& s = State();
         const size_t n = s.entries.size();
         if (n == 0) return;
@@ -256,21 +287,18 @@ public:
         struct Leave {
             BusState& s;
             ~Leave() {
-                if (--s.raising == 0 && s.holes) {
-                    std::erase_if(s.entries, [](const Entry& e) { return e.binding == nullptr; });
-                    s.holes = false;
-                }
+                if (--s.raising == 0 && s.holes) CloseHoles(s);
             }
         } leave{s};
         for (size_t i = 0; i < n; ++i) {
-            IEventBinding<T>* b = s.entries[i].binding;
-            const uint64_t serial = s.entries[i].serial;
-            if (!b || serial > lastSerial) continue;
-            T copy = event;
-            b->OnEvent()(copy);
-            // The first handlers may have taken this binding off the bus, or destroyed it.
-            if (s.entries[i].binding != b || s.entries[i].serial != serial) continue;
-            b->OnEventNoArgs()();
+            const Entry e = s.entries[i];  // by value: a handler may register more and move the list
+            if (!e.binding || e.serial > lastSerial) continue;
+            // A binding taken off the bus or destroyed by a handler is left at once. Its handlers
+            // get copies of the event of their own.
+            auto alive = [&s, i, serial = e.serial] { return s.entries[i].serial == serial && s.entries[i].binding; };
+            e.onEvent->CallWhile(alive, event);
+            if (!alive()) continue;
+            e.onEventNoArgs->CallWhile(alive);
         }
     }
     static void Clear() {
@@ -290,6 +318,8 @@ private:
     struct Entry {
         IEventBinding<T>* binding;
         uint64_t serial;  // never reused: a registration's identity
+        Multicast<T>* onEvent;
+        Multicast<>* onEventNoArgs;
     };
     struct BusState {
         std::vector<Entry> entries;
@@ -298,6 +328,10 @@ private:
         int raising = 0;
         bool holes = false;
     };
+    static void CloseHoles(BusState& s) {
+        std::erase_if(s.entries, [](const Entry& e) { return e.binding == nullptr; });
+        s.holes = false;
+    }
     static BusState& State() {
         static BusState state;  // lives for the whole process
         return state;
