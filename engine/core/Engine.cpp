@@ -336,9 +336,20 @@ void Engine::FlushDestroys() {
 void Engine::RegisterCreated(Component& c) {
     c.registrySlot_ = static_cast<int32_t>(components_.size());
     components_.push_back(&c);
+    for (int l = 0; l < 3; ++l) {
+        c.callSlot_[l] = static_cast<int32_t>(callLists_[l].size());
+        callLists_[l].push_back(&c);
+    }
 }
 
 void Engine::UnregisterCreated(Component& c) {
+    ++destroyCount_;
+    for (int l = 0; l < 3; ++l)
+        if (c.callSlot_[l] >= 0) {
+            callLists_[l][static_cast<size_t>(c.callSlot_[l])] = nullptr;
+            c.callSlot_[l] = -1;
+            ++callHoles_[l];
+        }
     if (c.registrySlot_ < 0) return;
     components_[static_cast<size_t>(c.registrySlot_)] = nullptr;
     c.registrySlot_ = -1;
@@ -348,6 +359,18 @@ void Engine::UnregisterCreated(Component& c) {
 void Engine::CompactRegistry() {
     // Holes are skipped by every walk; closing them costs a pass over the list, so it waits until
     // they are a sizeable share of it. Destroying stays constant work per component.
+    for (int l = 0; l < 3 && walkingCallLists_ == 0; ++l) {
+        std::vector<Component*>& calls = callLists_[l];
+        if (callHoles_[l] == 0 || callHoles_[l] * 4 < calls.size()) continue;
+        size_t out = 0;
+        for (Component* c : calls) {
+            if (!c) continue;
+            c->callSlot_[l] = static_cast<int32_t>(out);
+            calls[out++] = c;
+        }
+        calls.resize(out);
+        callHoles_[l] = 0;
+    }
     if (registryHoles_ == 0 || registryHoles_ * 4 < components_.size()) return;
     size_t out = 0;
     for (Component* c : components_) {
@@ -518,13 +541,29 @@ void Engine::RunTimers() {
 }
 
 // ---------------- frame loop ----------------
-void Engine::RunComponents(void (Component::*fn)()) {
-    const size_t n = components_.size();
+void Engine::RunComponents(CallList list) {
+    static constexpr uint8_t kUnusedBit[3] = {Component::kNoFixedUpdate, Component::kNoUpdate, Component::kNoLateUpdate};
+    std::vector<Component*>& calls = callLists_[list];
+    const uint8_t unused = kUnusedBit[list];
+    ++walkingCallLists_;
+    const size_t n = calls.size();  // components created during the walk are first called next time
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = calls[i];
         if (!c || !c->started_ || !c->enableCalled_ || c->destroyed_) continue;
-        (c->*fn)();
+        switch (list) {
+            case kFixedList: c->OnFixedUpdate(); break;
+            case kUpdateList: c->OnUpdate(); break;
+            case kLateList: c->OnLateUpdate(); break;
+        }
+        // Still here (a destroy during the call leaves a hole) and found to have no such callback:
+        // it leaves the list for good.
+        if (calls[i] == c && (c->unusedCallbacks_ & unused)) {
+            calls[i] = nullptr;
+            c->callSlot_[list] = -1;
+            ++callHoles_[list];
+        }
     }
+    --walkingCallLists_;
 }
 
 void Engine::RunStarts() {
@@ -564,7 +603,7 @@ void Engine::RunFixedStep() {
     time_.inFixedStep = true;
     time_.fixedTime += time_.fixedDeltaTime;
     PhaseBegin(FramePhase::Updates);
-    RunComponents(&Component::OnFixedUpdate);
+    RunComponents(kFixedList);
     PhaseEnd(FramePhase::Updates);
     PhaseBegin(FramePhase::Physics);
     RunSystems(SystemPhase::FixedSimulate);
@@ -607,7 +646,7 @@ void Engine::Tick(float realDelta) {
     NextPhaseSequence();
     PhaseBegin(FramePhase::Updates);
     RunStarts();
-    RunComponents(&Component::OnUpdate);
+    RunComponents(kUpdateList);
     PhaseEnd(FramePhase::Updates);
     PhaseBegin(FramePhase::Routines);
     routines_->RunPhase(RoutineScheduler::Phase::Frame, time_, NextPhaseSequence());
@@ -623,7 +662,7 @@ void Engine::Tick(float realDelta) {
     RunSystems(SystemPhase::Animation);
     PhaseEnd(FramePhase::Animation);
     PhaseBegin(FramePhase::Late);
-    RunComponents(&Component::OnLateUpdate);
+    RunComponents(kLateList);
     RunSystems(SystemPhase::AfterLateUpdate);
     PhaseEnd(FramePhase::Late);
     PhaseBegin(FramePhase::RenderList);

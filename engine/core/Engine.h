@@ -126,6 +126,9 @@ public:
     // active scene), depth-first.
     void ForEachObject(const std::function<bool(SceneObject&)>& fn, bool includeInactive) const;
     int ObjectCount() const { return static_cast<int>(objects_.size()); }
+    // Grows with every object or component destroyed: a system holding references can skip
+    // pruning them while it stays the same.
+    uint64_t DestroyCount() const { return destroyCount_; }
 
     // ---- systems ----
     // Indexed by a per-type number: reaching a system (the device state behind Screen::width(),
@@ -180,7 +183,9 @@ public:
 private:
     void RunFixedStep();
     void RunStarts();
-    void RunComponents(void (Component::*fn)());
+    // The per-step callbacks, each called over its own list: fixed step, frame, after frame.
+    enum CallList { kFixedList = 0, kUpdateList = 1, kLateList = 2 };
+    void RunComponents(CallList list);
     void RunSystems(SystemPhase phase);
     void RunTimers();
     void FlushDestroys();
@@ -209,6 +214,12 @@ private:
 
     std::vector<Component*> components_;  // every created (awakened) component, creation order; holes are null
     size_t registryHoles_ = 0;
+    // Components that may use each per-step callback, creation order; those found not to use it
+    // leave, so idle scenery costs nothing per frame. Holes are null.
+    std::vector<Component*> callLists_[3];
+    size_t callHoles_[3] = {0, 0, 0};
+    int walkingCallLists_ = 0;
+    uint64_t destroyCount_ = 0;
     // Components waiting for their first frame, held by reference so an immediate destroy needs
     // no search. Those not yet enabled wait apart and are looked at again only after an enable.
     std::vector<Ref<Component>> startQueue_;
