@@ -4,6 +4,9 @@
 #include "engine/core/Log.h"
 
 namespace engine {
+namespace {
+uint64_t g_layerChanges = 0;
+}
 
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
 SceneObject::~SceneObject() = default;
@@ -58,8 +61,11 @@ void SceneObject::SetLayer(int layer) {
         Log::Warning("Layer " + std::to_string(layer) + " is outside 0..31 on " + name_);
         return;
     }
+    if (layer_ != layer) ++g_layerChanges;
     layer_ = layer;
 }
+
+uint64_t SceneObject::LayerChanges() { return g_layerChanges; }
 
 void SceneObject::SetLayerRecursively(int layer) {
     SetLayer(layer);

@@ -27,6 +27,8 @@ public:
     int layer() const { return layer_; }
     void SetLayer(int layer);
     void SetLayerRecursively(int layer);
+    // Grows whenever any object's layer changes, so systems that mirror layers can skip a check.
+    static uint64_t LayerChanges();
     // Hidden objects are not listed by tools and never saved; purely informational here.
     bool hidden = false;
 

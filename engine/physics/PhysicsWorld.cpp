@@ -874,9 +874,14 @@ void WorldImpl::PostStep(float dt) {
 
 void WorldImpl::Simulate(float dt) {
     if (structureDirty) SyncStructure();
-    SyncPoses();
-    // Layers are plain fields of scene objects: changes are picked up once per step.
-    for (size_t i = 0; i < colliders.size(); ++i) {
+    // A still world has nothing to pick up: no pose anywhere changed since the last sync.
+    if (syncedPoseVersion != Transform::LatestVersion()) SyncPoses();
+    // Layers are plain fields of scene objects: changes are picked up once per step, and only
+    // when some object's layer changed at all.
+    const uint64_t layerChanges = SceneObject::LayerChanges();
+    const bool layersMayDiffer = layerChanges != seenLayerChanges;
+    seenLayerChanges = layerChanges;
+    for (size_t i = 0; layersMayDiffer && i < colliders.size(); ++i) {
         ColliderBackend& c = *colliders[i];
         int layer = c.collider->gameObject()->layer();
         if (layer == c.layer) continue;

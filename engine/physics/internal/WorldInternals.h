@@ -250,6 +250,7 @@ struct WorldImpl {
     uint32_t nextSerial = 1;
     bool structureDirty = true;
     uint64_t syncedPoseVersion = 0;
+    uint64_t seenLayerChanges = ~uint64_t{0};
 
     std::vector<ContactSample> samples;
     std::vector<ActivePair> active;  // sorted by key
