@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "content/Content.h"
+#include "content/sounds/SoundBank.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Clock.h"
@@ -96,6 +97,8 @@ int RunGame(const Options& options, std::ostream& err) {
         }
         if (auto behaviour = ads::ParseRewardedBehaviour(options.ads)) ads::Settings().rewarded = *behaviour;
         analytics::Analytics::Instance().Initialize(dataDir / analytics::kEventFileName);
+        // Synthesised once, then read back from the data folder by later starts.
+        content::SetSoundBankCacheFolder(dataDir / "cache");
         content::RegisterContent(engine);
         if (options.start) {
             // The menu's choice, made on the command line: the setup asset carries it into gameplay.
