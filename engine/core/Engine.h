@@ -118,6 +118,7 @@ public:
     void SetFocus(bool hasFocus);
     // Told where each frame's time goes (the --profile report, the frame-stats overlay); null stops it.
     void SetPhaseObserver(FramePhaseObserver* observer) { phaseObserver_ = observer; }
+    FramePhaseObserver* phaseObserver() const { return phaseObserver_; }
 
     // ---- objects ----
     void Destroy(Object* obj, float delay = 0);
