@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-rel}"
 export BUILD_DIR="$build" BUILD_TYPE=Release
-"$root/scripts/build.sh" bench_game_core bench_engine_core bench_content >/dev/null
+"$root/scripts/build.sh" bench_game_core bench_engine_core bench_content citydrive >/dev/null
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
@@ -16,11 +16,19 @@ run() {  # binary, filter, json file
 run bench/game/core/bench_game_core 'BM_EventBusRaise/10$|BM_PlainLoop/10$' bus "$@"
 run bench/engine/core/bench_engine_core 'BM_DestroyMany|BM_HookInvoke/10$|BM_TickIdleComponents' core "$@"
 run bench/content/bench_content 'BM_CityIdleFrame|BM_CityTeardown/7$' city "$@"
+# Start-up: headless from launch to the first gameplay frame (frame 3 with --start), the first
+# start in a fresh data folder (it synthesises and caches the sound bank) and then warm starts.
+boot_data="$out/data"
+boot() { /usr/bin/env time -f %e "$build/app/citydrive" --headless --data-dir "$boot_data" --start 0:0 --frames 3 2>&1 >/dev/null | tail -1; }
+{ boot; for _ in 1 2 3 4 5; do boot; done; } >"$out/boot.txt"
 python3 - "$out" <<'PY'
 import json, sys, os
 d = sys.argv[1]
+boot = [float(x) for x in open(os.path.join(d, "boot.txt")).read().split()]
 b = {}
 for f in os.listdir(d):
+    if not f.endswith(".json"):
+        continue
     for x in json.load(open(os.path.join(d, f)))["benchmarks"]:
         if x.get("run_type", "iteration") == "iteration" or x.get("aggregate_name") == "median":
             b[x["run_name"] if "run_name" in x else x["name"]] = x
@@ -51,6 +59,9 @@ try:
         row("BM_CityIdleFrame/%d allocations" % n, "%.2f per frame" % a, "0", "-", a == 0)
     t = ns("BM_CityTeardown/7") / 1e6
     row("BM_CityTeardown/7 (the game's city)", "%.2f ms" % t, "< 10 ms", "%.2f" % (t / 10), t < 10)
+    warm = sorted(boot[1:])[len(boot[1:]) // 2] * 1e3
+    row("boot to first gameplay frame (first start)", "%.0f ms" % (boot[0] * 1e3), "-", "-", True)
+    row("boot to first gameplay frame (warm, median)", "%.0f ms" % warm, "< 300 ms", "%.2f" % (warm / 300), warm < 300)
 except KeyError as e:
     print("missing benchmark:", e)
 w = [max(len(str(r[i])) for r in rows + [("benchmark", "figure", "goal", "ratio", "status")]) for i in range(5)]
