@@ -99,14 +99,14 @@ public:
     // still stands (the bus knows without help from the multicast, so no guard is set up per call).
     template <class Alive>
     void CallWhile(const Alive& alive, Args... args) const {
-        const size_t n = handlers_.size();
-        if (n == 0) return;
+        if (handlers_.empty()) return;
         ++calling_;
-        const Handler* hs = handlers_.data();
+        // Bounds by pointer: the running list neither grows nor moves during the call.
+        const Handler* const end = handlers_.data() + handlers_.size();
         try {
-            for (size_t i = 0; i < n; ++i) {
-                if (!hs[i].fn) continue;
-                hs[i].fn(args...);
+            for (const Handler* h = handlers_.data(); h != end; ++h) {
+                if (!h->fn) continue;
+                h->fn(args...);
                 if (!alive()) return;  // destroyed with its binding: nothing is touched
             }
         } catch (...) {
