@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-rel}"
 export BUILD_DIR="$build" BUILD_TYPE=Release
-"$root/scripts/build.sh" bench_game_core bench_engine_core bench_content citydrive >/dev/null
+"$root/scripts/build.sh" bench_game_core bench_engine_core bench_engine_physics bench_content citydrive >/dev/null
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
@@ -16,6 +16,7 @@ run() {  # binary, filter, json file
 run bench/game/core/bench_game_core 'BM_EventBusRaise/10$|BM_PlainLoop/10$' bus "$@"
 run bench/engine/core/bench_engine_core 'BM_DestroyMany|BM_HookInvoke/10$|BM_TickIdleComponents' core "$@"
 run bench/content/bench_content 'BM_CityIdleFrame|BM_CityTeardown/7$' city "$@"
+run bench/engine/physics/bench_engine_physics 'BM_Step(Engine|Bullet)/(10|100|1000)$' physics "$@"
 # Start-up: headless from launch to the first gameplay frame (frame 3 with --start), the first
 # start in a fresh data folder (it synthesises and caches the sound bank) and then warm starts.
 boot_data="$out/data"
@@ -59,6 +60,9 @@ try:
         row("BM_CityIdleFrame/%d allocations" % n, "%.2f per frame" % a, "0", "-", a == 0)
     t = ns("BM_CityTeardown/7") / 1e6
     row("BM_CityTeardown/7 (the game's city)", "%.2f ms" % t, "< 10 ms", "%.2f" % (t / 10), t < 10)
+    for n in (10, 100, 1000):
+        e, f = ns("BM_StepEngine/%d" % n), ns("BM_StepBullet/%d" % n)
+        row("physics step, %d bodies (per body)" % n, "%.2f us (Bullet alone %.2f us)" % (e / n / 1e3, f / n / 1e3), "engine/Bullet <= 2", "%.2f" % (e / f), e / f <= 2)
     warm = sorted(boot[1:])[len(boot[1:]) // 2] * 1e3
     row("boot to first gameplay frame (first start)", "%.0f ms" % (boot[0] * 1e3), "-", "-", True)
     row("boot to first gameplay frame (warm, median)", "%.0f ms" % warm, "< 300 ms", "%.2f" % (warm / 300), warm < 300)
