@@ -77,12 +77,21 @@ PhaseFigures FrameProfiler::Frame() const {
     return Figures(v, kFramePhaseCount);
 }
 
-double FrameProfiler::medianAllocationsPerFrame() const {
+double FrameProfiler::medianAllocationsPerFrame() const { return AllocationsQuantile(0.5); }
+
+double FrameProfiler::AllocationsQuantile(double q) const {
     if (count_ == 0) return 0;
     std::vector<uint32_t> v;
     for (size_t k = 0; k < count_; ++k) v.push_back(samples_[k].allocations);
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+size_t FrameProfiler::FramesWithAllocations() const {
+    size_t n = 0;
+    for (size_t k = 0; k < count_; ++k)
+        if (samples_[k].allocations > 0) ++n;
+    return n;
 }
 
 double FrameProfiler::meanAllocationsPerFrame() const {
@@ -105,8 +114,8 @@ std::string FrameProfiler::Report() const {
         out += line;
     }
     if (countsAllocations_) {
-        std::snprintf(line, sizeof line, "  allocations per frame: median %.0f, mean %.2f\n", medianAllocationsPerFrame(),
-                      meanAllocationsPerFrame());
+        std::snprintf(line, sizeof line, "  allocations per frame: median %.0f, p99 %.0f, mean %.2f; %zu of %zu frames allocated\n",
+                      medianAllocationsPerFrame(), AllocationsQuantile(0.99), meanAllocationsPerFrame(), FramesWithAllocations(), count_);
     } else {
         std::snprintf(line, sizeof line, "  allocations per frame: not counted\n");
     }

@@ -39,6 +39,8 @@ public:
     PhaseFigures Frame() const;  // whole frames
     double medianAllocationsPerFrame() const;
     double meanAllocationsPerFrame() const;
+    double AllocationsQuantile(double q) const;  // q in [0, 1]
+    size_t FramesWithAllocations() const;
     bool countsAllocations() const { return countsAllocations_; }
     // The last finished frame, for a live display.
     double lastPhaseMs(FramePhase phase) const { return last_[static_cast<size_t>(phase)]; }
