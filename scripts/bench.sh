@@ -11,7 +11,9 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 run() {  # binary, filter, json file
-  "$build/$1" --benchmark_filter="$2" --benchmark_min_time=0.2 --benchmark_format=json "${@:4}" >"$out/$3.json" 2>/dev/null
+  # Medians of five runs: a shared machine's noise moves single figures by tens of percent.
+  "$build/$1" --benchmark_filter="$2" --benchmark_min_time=0.1 --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_format=json "${@:4}" >"$out/$3.json" 2>/dev/null
 }
 run bench/game/core/bench_game_core 'BM_EventBusRaise/10$|BM_PlainLoop/10$' bus "$@"
 run bench/engine/core/bench_engine_core 'BM_DestroyMany|BM_HookInvoke/10$|BM_TickIdleComponents' core "$@"

@@ -8,6 +8,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/profile/AllocationCounter.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/IRenderer.h"
 #include "engine/render/RenderSystem.h"
@@ -16,7 +18,8 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// The city, a camera above the plaza, and headless rendering that builds no draw list.
+// The city, a camera above the plaza, a row of parked boxes with bodies (they settle and sleep),
+// and headless rendering that builds no draw list.
 void BuildIdleCity(int blocksPerSide) {
     engine::Random::InitState(1);
     engine::RenderSystem::Get().SetRenderer(std::make_unique<engine::NullRenderer>(false));
@@ -25,13 +28,18 @@ void BuildIdleCity(int blocksPerSide) {
     auto* camera = engine::SceneObject::Create("Camera", engine::Vector3(0, 30, -40));
     camera->SetTag("MainCamera");
     camera->AddComponent<engine::Camera>();
+    for (int i = 0; i < 8; ++i) {
+        auto* parked = engine::SceneObject::Create("Parked", engine::Vector3(-20.0f + 5.0f * static_cast<float>(i), 0.5f, 10));
+        parked->AddComponent<engine::BoxCollider>();
+        parked->AddComponent<engine::Rigidbody>();
+    }
 }
 
 void BM_CityIdleFrame(benchmark::State& state) {
     engine::Log::SetStdout(false);
     engine::Engine engine;
     BuildIdleCity(static_cast<int>(state.range(0)));
-    for (int i = 0; i < 30; ++i) engine.Tick(kFrame);  // past the first frames and settled bodies
+    for (int i = 0; i < 300; ++i) engine.Tick(kFrame);  // past the first frames; the parked bodies sleep
     const uint64_t allocsBefore = engine::AllocationCount();
     for (auto _ : state) engine.Tick(kFrame);
     state.counters["allocs_per_frame"] =
