@@ -85,11 +85,13 @@ void RegisterCityNavigationAreas() {
     engine::NavMesh::SetAreaCost(kRoadArea, 4.0f);  // people prefer the pavement
 }
 
-engine::SceneObject* BuildCityEnvironment() {
+engine::SceneObject* BuildCityEnvironment() { return BuildCityEnvironment(kBlocksPerSide); }
+
+engine::SceneObject* BuildCityEnvironment(int blocksPerSide) {
     RegisterCityNavigationAreas();
     engine::RandomGenerator rng(kCitySeed);
     Palette& mat = Materials();
-    const float extent = kBlocksPerSide * kBlockPitch;
+    const float extent = blocksPerSide * kBlockPitch;
     const float half = extent * 0.5f;
 
     SceneObject* root = SceneObject::Create("CityEnvironment");
@@ -100,7 +102,7 @@ engine::SceneObject* BuildCityEnvironment() {
     SceneObject* roads = SceneObject::Create("Roads", city);
     SceneObject* paths = SceneObject::Create("Footpaths", city);
     // Roads run along the block boundaries in both directions, with a footpath on each side.
-    for (int i = 0; i <= kBlocksPerSide; ++i) {
+    for (int i = 0; i <= blocksPerSide; ++i) {
         float line = -half + i * kBlockPitch;
         std::string n = std::to_string(i);
         Slab("RoadX" + n, roads->transform(), {0, 0.01f, line}, {extent, 0.02f, kRoadWidth}, mat.road, kRoadArea, false);
@@ -118,8 +120,8 @@ engine::SceneObject* BuildCityEnvironment() {
     SceneObject* buildings = SceneObject::Create("Buildings", city);
     const float lot = kBlockPitch - kRoadWidth - 2 * kFootpathWidth - 4.0f;  // buildable square of a block
     int count = 0;
-    for (int bx = 0; bx < kBlocksPerSide; ++bx) {
-        for (int bz = 0; bz < kBlocksPerSide; ++bz) {
+    for (int bx = 0; bx < blocksPerSide; ++bx) {
+        for (int bz = 0; bz < blocksPerSide; ++bz) {
             float cx = -half + (bx + 0.5f) * kBlockPitch, cz = -half + (bz + 0.5f) * kBlockPitch;
             if (InPlaza(cx, cz, lot * 0.5f)) continue;  // the plaza block stays open
             // Two by two lots per block; some stay empty as car parks.
@@ -140,6 +142,6 @@ engine::SceneObject* BuildCityEnvironment() {
     return root;
 }
 
-engine::Template CityEnvironmentTemplate() { return engine::MakeTemplate("CityEnvironment", &BuildCityEnvironment); }
+engine::Template CityEnvironmentTemplate() { return engine::MakeTemplate("CityEnvironment", [] { return BuildCityEnvironment(); }); }
 
 }  // namespace content

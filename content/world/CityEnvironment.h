@@ -11,5 +11,7 @@ namespace content {
 // "Walkable", "Footpath" (3) and "Road" (5). A clear 60 x 60 m plaza surrounds the origin.
 engine::Template CityEnvironmentTemplate();
 engine::SceneObject* BuildCityEnvironment();
+// The same layout with another number of blocks a side (the game uses 7; measurements vary it).
+engine::SceneObject* BuildCityEnvironment(int blocksPerSide);
 void RegisterCityNavigationAreas();
 }  // namespace content

@@ -250,6 +250,13 @@ struct WorldImpl {
     uint32_t nextSerial = 1;
     bool structureDirty = true;
     uint64_t syncedPoseVersion = 0;
+    uint64_t seenLayerChanges = ~uint64_t{0};
+    // Grows with every change of the world's make-up or settings; with the pose version it tells
+    // whether anything happened since the last step.
+    uint64_t settingsStamp = 0;
+    uint64_t stillAtPoseVersion = 0;
+    uint64_t stillAtSettings = ~uint64_t{0};
+    bool IsStill() const;
 
     std::vector<ContactSample> samples;
     std::vector<ActivePair> active;  // sorted by key
