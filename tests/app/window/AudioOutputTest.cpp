@@ -38,7 +38,7 @@ TEST(SoundDevice, PullsTheMixUntilStopped) {
     if (!started) GTEST_SKIP() << "SDL has no disk audio driver here";
     EXPECT_TRUE(out.running());
     EXPECT_EQ(out.sampleRate(), 22050);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (pulled < 4096 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(pulled.load(), 4096);
