@@ -42,9 +42,9 @@ struct BikeInput {
 };
 
 struct BikeReferences {
-    engine::Ref<engine::Transform> Rotator;           // heading and pitch frame of the bike
-    engine::Ref<engine::Transform> WheelieTransform;  // pitched for wheelies
-    engine::Ref<engine::Transform> LeanTransform;     // rolled for leaning
+    engine::Ref<engine::Transform> Rotator;                            // heading and pitch frame of the bike
+    engine::Ref<engine::Transform> WheelieTransform;                   // pitched for wheelies
+    engine::Ref<engine::Transform> LeanTransform;                      // rolled for leaning
     engine::Ref<engine::Transform> FrontWheelParent, RearWheelParent;  // wheel mounts: ray origins, spin axes
     engine::Ref<engine::Transform> FrontWheel, RearWheel;              // wheel meshes
     engine::Ref<engine::Transform> BikeSteering;                       // handlebar, yawed by steering

@@ -162,8 +162,9 @@ void KestroBikeController::OnStart() {
         projectedBikeForward_ = r.Rotator->forward();
         projectedBikeUp_ = r.Rotator->up();
         if (r.FrontWheelParent && r.RearWheelParent)
-            projectedForwardOffsetAngle_ = Vector3::Angle(
-                r.Rotator->forward(), Vector3::Normalize(r.FrontWheelParent->position() - r.RearWheelParent->position()));
+            projectedForwardOffsetAngle_ =
+                Vector3::Angle(r.Rotator->forward(),
+                               Vector3::Normalize(r.FrontWheelParent->position() - r.RearWheelParent->position()));
     }
     if (skidmarkController_) skidmarkController_->SkidmarkWidth = g.RearWheelWidth;
 
@@ -296,9 +297,8 @@ void KestroBikeController::Steering(float dt) {
     currentSteerAngle_ = s.maxTurnAngle * bikeCurves.SteeringCurve.Evaluate(Ratio(std::fabs(v.z), s.maxSpeed));
     // The bar counter-steers during a drift.
     const float shown = handBrake ? -s.maxTurnAngle : currentSteerAngle_;
-    r.BikeSteering->SetLocalRotation(Quaternion::Slerp(r.BikeSteering->localRotation(),
-                                                       Quaternion::Euler(0, shown * input, 0),
-                                                       dt * s.steeringAnimationSpeed));
+    r.BikeSteering->SetLocalRotation(Quaternion::Slerp(
+        r.BikeSteering->localRotation(), Quaternion::Euler(0, shown * input, 0), dt * s.steeringAnimationSpeed));
 
     if (s.useLerpTurning)
         steerSmoother_ = Mathf::MoveTowards(steerSmoother_, input, dt * s.turnLerpSpeed);
@@ -322,8 +322,8 @@ void KestroBikeController::Lean(float dt) {
     const float input = static_cast<float>(currentSteerInput_);
     if (input != 0 && !bikeIsGrounded && !s.canLeanInAir) return;  // the lean holds in the air
     leanSmoother_ = Mathf::MoveTowards(leanSmoother_, input, dt * 10);
-    const float angle =
-        -leanSmoother_ * s.maxLeanAngle * bikeCurves.LeanCurve.Evaluate(Ratio(localBikeVelocity_.Magnitude(), s.maxSpeed));
+    const float angle = -leanSmoother_ * s.maxLeanAngle *
+                        bikeCurves.LeanCurve.Evaluate(Ratio(localBikeVelocity_.Magnitude(), s.maxSpeed));
     Transform& lean = *bikeReferences.LeanTransform;
     lean.SetLocalRotation(
         Quaternion::Slerp(lean.localRotation(), Quaternion::Euler(0, 0, angle), dt * s.leaningAnimationSpeed));
@@ -399,17 +399,15 @@ void KestroBikeController::Slips() {
         forwardSlip_rearWheel_ = isDoingBurnout_ ? 1.0f : 0.0f;
     }
     auto side = [&](const Transform& mount) {
-        const float s =
-            Vector3::Dot(Vector3::Normalize(mount.right()), rb.GetPointVelocity(mount.position()));
+        const float s = Vector3::Dot(Vector3::Normalize(mount.right()), rb.GetPointVelocity(mount.position()));
         return std::fabs(s) < 0.01f ? 0.0f : Ratio(s, bikeSettings.maxSpeed);
     };
     sideSlip_frontWheel_ = side(*r.FrontWheelParent);
     sideSlip_rearWheel_ = side(*r.RearWheelParent);
     const bool moving = localBikeVelocity_.Magnitude() >= 1;
     TotalSlip_frontWheel_ = moving ? std::fabs((forwardSlip_frontWheel_ + sideSlip_frontWheel_) * 0.5f) : 0.0f;
-    TotalSlip_rearWheel_ = moving || isDoingBurnout_
-                               ? std::fabs((forwardSlip_rearWheel_ + sideSlip_rearWheel_) * 0.5f)
-                               : 0.0f;
+    TotalSlip_rearWheel_ =
+        moving || isDoingBurnout_ ? std::fabs((forwardSlip_rearWheel_ + sideSlip_rearWheel_) * 0.5f) : 0.0f;
     if (!bikeIsGrounded) {
         TotalSlip_frontWheel_ = 0;
         TotalSlip_rearWheel_ = 0;
@@ -418,10 +416,9 @@ void KestroBikeController::Slips() {
 
 void KestroBikeController::SkidMarksAndSmoke() {
     if (SkidmarkController* marks = skidmarkController_.get()) {
-        skidmarkIndexFront_ = frontWheelIsGrounded_
-                                  ? marks->AddSkidMark(frontWheelHit_.point, groundNormal_front_,
-                                                       TotalSlip_frontWheel_, skidmarkIndexFront_)
-                                  : -1;
+        skidmarkIndexFront_ = frontWheelIsGrounded_ ? marks->AddSkidMark(frontWheelHit_.point, groundNormal_front_,
+                                                                         TotalSlip_frontWheel_, skidmarkIndexFront_)
+                                                    : -1;
         skidmarkIndexRear_ = rearWheelIsGrounded_ ? marks->AddSkidMark(rearWheelHit_.point, groundNormal_rear_,
                                                                        TotalSlip_rearWheel_, skidmarkIndexRear_)
                                                   : -1;
@@ -452,12 +449,14 @@ void KestroBikeController::PhysicsStep(float dt) {
     rb.AddForce(Vector3::down * bikeSettings.gravity, ForceMode::Acceleration);
 
     const BikeGeometry& g = bikeGeometry;
-    compression_f_ = frontWheelIsGrounded_
-                         ? Mathf::Clamp01(Ratio(maxFrontRaycastDistance_ - frontWheelHit_.distance, maxFrontRaycastDistance_))
-                         : 0.0f;
-    compression_r_ = rearWheelIsGrounded_
-                         ? Mathf::Clamp01(Ratio(maxRearRaycastDistance_ - rearWheelHit_.distance, maxRearRaycastDistance_))
-                         : 0.0f;
+    compression_f_ =
+        frontWheelIsGrounded_
+            ? Mathf::Clamp01(Ratio(maxFrontRaycastDistance_ - frontWheelHit_.distance, maxFrontRaycastDistance_))
+            : 0.0f;
+    compression_r_ =
+        rearWheelIsGrounded_
+            ? Mathf::Clamp01(Ratio(maxRearRaycastDistance_ - rearWheelHit_.distance, maxRearRaycastDistance_))
+            : 0.0f;
     compression_Total_ = Mathf::Clamp01((compression_f_ + compression_r_) * 0.5f);
     const float cF = std::cos(g.FrontWheelAngle * Mathf::Deg2Rad), cR = std::cos(g.RearWheelAngle * Mathf::Deg2Rad);
     compressionForSnap_ = (compression_f_ * cF + compression_r_ * cR) * 0.5f;

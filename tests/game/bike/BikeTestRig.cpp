@@ -95,9 +95,10 @@ Kestro::KestroBikeController* MakeTestBike(Vector3 at, RigOptions options) {
         in.Wheelie = KeyCode::LeftShift;
         if (options.sounds) {
             c->bikeAudio.engineSound = Source(root, Kestro::BikeEngineLoopClip(), true);
-            c->bikeAudio.gearShiftSound = Source(Node("GearShift", t, Vector3::zero)->gameObject(),
-                                                 Kestro::BikeGearShiftClip(), false);
-            c->bikeAudio.SkidSound = Source(Node("Skid", t, Vector3::zero)->gameObject(), Kestro::BikeSkidLoopClip(), true);
+            c->bikeAudio.gearShiftSound =
+                Source(Node("GearShift", t, Vector3::zero)->gameObject(), Kestro::BikeGearShiftClip(), false);
+            c->bikeAudio.SkidSound =
+                Source(Node("Skid", t, Vector3::zero)->gameObject(), Kestro::BikeSkidLoopClip(), true);
         }
         root->SetLayerRecursively(2);  // the wheel rays must not see the bike itself
         made = c;

@@ -68,9 +68,9 @@ TEST(BikeGears, GearAtAGivenSpeed) {
         int from, gear;
     };
     const std::vector<Case> cases = {
-        {100, 1, 2}, {230, 1, 5}, {220, 1, 4},  // a gear's own top speed is still that gear
-        {40.5f, 3, 1},                          // slowing down drops through the gears
-        {10, 1, 1},  {10, 3, 3},                // below the first gear speed the gear is kept
+        {100, 1, 2},   {230, 1, 5}, {220, 1, 4},  // a gear's own top speed is still that gear
+        {40.5f, 3, 1},                            // slowing down drops through the gears
+        {10, 1, 1},    {10, 3, 3},                // below the first gear speed the gear is kept
         {0, 1, 1},
     };
     for (const Case& c : cases)

@@ -40,8 +40,8 @@ TEST_F(SkidmarkTest, OpacityBecomesTruncatedAlpha) {
         int alpha;  // -1: nothing added
     };
     const std::vector<Case> cases = {
-        {0.5f, 127}, {1.0f, 255}, {1.7f, 255}, {0.999f, 254}, {0.01f, 2},
-        {0.0f, -1},  {-0.2f, -1}, {std::numeric_limits<float>::quiet_NaN(), -1},
+        {0.5f, 127},  {1.0f, 255}, {1.7f, 255}, {0.999f, 254},
+        {0.01f, 2},   {0.0f, -1},  {-0.2f, -1}, {std::numeric_limits<float>::quiet_NaN(), -1},
         {0.003f, -1},  // rounds down to alpha 0: nothing to see
     };
     float z = 0;
