@@ -471,3 +471,33 @@ TEST_F(BikeTest, RotateVectorAndSurfaceVelocityReduction) {
     EXPECT_NEAR(v.y, -0.8f, 1e-3f);
     EXPECT_NEAR(v.z, 5, 1e-3f);
 }
+
+TEST_F(BikeTest, DisablingDuringAGearChangeLeavesNoPauseBehind) {
+    SpawnSettled();
+    bike->gearSpeeds = {3, 6, 9, 12, 15};
+    Key(KeyCode::W, true);
+    for (int i = 0; i < 300 && !bike->isShiftingGear(); ++i) Step();
+    ASSERT_TRUE(bike->isShiftingGear());
+    bike->SetEnabled(false);  // the rider is thrown off mid-shift
+    EXPECT_FALSE(bike->isShiftingGear());
+    bike->SetEnabled(true);
+    const float z = Speed();
+    Step(3);
+    EXPECT_GT(Speed(), z) << "drives again at once";
+}
+
+TEST_F(BikeTest, ZeroTopSpeedIsReportedAndStaysFinite) {
+    KestroBikeController* b = Spawn();
+    b->bikeSettings.maxSpeed = 0;
+    b->bikeSettings.reverseMaxSpeed = 0;
+    Step();
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "Bike TestBike has no top speed: it will not drive"));
+    Key(KeyCode::W, true);
+    Key(KeyCode::D, true);
+    StepSeconds(1.0f);
+    const Vector3 v = Body().velocity();
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+    EXPECT_TRUE(std::isfinite(b->currentLeanAngle()));
+    EXPECT_NEAR(v.z, 0, 0.05f) << "no top speed, no drive";
+    EXPECT_TRUE(b->bikeIsGrounded);
+}
