@@ -501,3 +501,36 @@ TEST_F(BikeTest, ZeroTopSpeedIsReportedAndStaysFinite) {
     EXPECT_NEAR(v.z, 0, 0.05f) << "no top speed, no drive";
     EXPECT_TRUE(b->bikeIsGrounded);
 }
+
+TEST_F(BikeTest, WheelieReleasedInTheAirLowersTheFrontButStaysSetUntilItLands) {
+    SpawnSettled();
+    RideUpTo(5);
+    Key(KeyCode::LeftShift, true);
+    StepSeconds(1.0f);
+    ASSERT_TRUE(bike->isDoingWheelie());
+    // Off a ledge: lift the bike well clear of the floor.
+    Body().MovePosition(bike->transform()->position() + Vector3(0, 4, 0));
+    Body().SetVelocity({0, 0, Speed()});
+    Step(2);
+    ASSERT_FALSE(bike->bikeIsGrounded);
+    Key(KeyCode::LeftShift, false);
+    StepSeconds(0.4f);
+    ASSERT_FALSE(bike->bikeIsGrounded);
+    EXPECT_TRUE(bike->isDoingWheelie()) << "still set in the air";
+    const float pitch = bike->bikeReferences.WheelieTransform->localEulerAngles().x;
+    EXPECT_GT(pitch, 360 - bike->bikeSettings.maxWheelieAngle + 5) << "but the front comes down";
+    StepSeconds(1.5f);
+    EXPECT_TRUE(bike->frontWheelIsGrounded());
+    EXPECT_FALSE(bike->isDoingWheelie());
+}
+
+TEST_F(BikeTest, ThrottleDoesNothingInTheAir) {
+    Spawn({0, 30, 0});
+    Key(KeyCode::W, true);
+    StepSeconds(0.8f);
+    ASSERT_FALSE(bike->bikeIsGrounded);
+    const Vector3 v = Body().velocity();
+    EXPECT_NEAR(v.z, 0, 1e-3f);
+    EXPECT_NEAR(v.y, -9.81f * 0.8f, 0.5f) << "the controller's own gravity";
+    EXPECT_FLOAT_EQ(bike->suspensionForceMagnitude(), 0);
+}
