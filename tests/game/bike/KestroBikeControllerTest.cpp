@@ -534,3 +534,36 @@ TEST_F(BikeTest, ThrottleDoesNothingInTheAir) {
     EXPECT_NEAR(v.y, -9.81f * 0.8f, 0.5f) << "the controller's own gravity";
     EXPECT_FLOAT_EQ(bike->suspensionForceMagnitude(), 0);
 }
+
+TEST_F(BikeTest, TyreSmokeOnlyWhileTheRearSlidesHard) {
+    SpawnSettled();
+    RideUpTo(10);
+    ParticleSystem* smoke = bike->tireSmoke();
+    ASSERT_NE(smoke, nullptr);
+    Key(KeyCode::S, true);
+    Step(3);
+    EXPECT_FALSE(smoke->isPlaying()) << "braking straight is slip 0.5: marks but no smoke";
+    // Braking while the tail slides out to the right.
+    Body().SetVelocity(Rotator().forward() * Speed() + Rotator().right() * 14.0f);
+    Step(1);
+    EXPECT_GT(bike->TotalSlip_rearWheel(), 0.5f);
+    EXPECT_TRUE(smoke->isPlaying());
+    StepSeconds(1.0f);
+    EXPECT_FALSE(smoke->isPlaying()) << "stops with the slide";
+}
+
+TEST(BikeHoldButton, LetsGoWhenSwitchedOffWhileHeld) {
+    testing_support::HeadlessWorld world;
+    auto* button = SceneObject::Create("Button")->AddComponent<Kestro::UiButton_Kestro>();
+    int ups = 0;
+    button->onButtonUp.AddListener([&] { ups += button->isPressed ? 100 : 1; });
+    ui::PointerEventData data;
+    button->OnPointerDown(data);
+    ASSERT_TRUE(button->isPressed);
+    button->SetEnabled(false);
+    EXPECT_FALSE(button->isPressed);
+    EXPECT_EQ(ups, 1);
+    button->SetEnabled(true);
+    button->SetEnabled(false);
+    EXPECT_EQ(ups, 1) << "no release without a press";
+}
