@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/InputSystem.h"
 #include "engine/math/Mathf.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/bike/KestroBikeController.h"
@@ -566,4 +567,21 @@ TEST(BikeHoldButton, LetsGoWhenSwitchedOffWhileHeld) {
     button->SetEnabled(true);
     button->SetEnabled(false);
     EXPECT_EQ(ups, 1) << "no release without a press";
+}
+
+TEST(BikeOnASlope, TheFrameFollowsTheGround) {
+    testing_support::HeadlessWorld world;
+    // A 10 degree ramp rising toward +z, wide and long enough to stand on.
+    SceneObject* ramp = SceneObject::Create("Ramp");
+    ramp->AddComponent<BoxCollider>()->SetSize({100, 1, 100});
+    ramp->transform()->SetRotation(Quaternion::Euler(-10, 0, 0));
+    ramp->transform()->SetPosition(ramp->transform()->rotation() * Vector3(0, -0.5f, 0));
+    KestroBikeController* bike = bike_test::MakeTestBike({0, 0.05f, 0});
+    world.Step(40);
+    ASSERT_TRUE(bike->frontWheelIsGrounded());
+    ASSERT_TRUE(bike->rearWheelIsGrounded());
+    const Vector3 normal = ramp->transform()->up();
+    EXPECT_NEAR(Vector3::Angle(bike->groundNormal(), normal), 0, 0.1f);
+    EXPECT_NEAR(Vector3::Angle(bike->bikeReferences.Rotator->up(), normal), 0, 1.0f) << "pitched with the ramp";
+    EXPECT_NEAR(bike->bikeReferences.Rotator->right().y, 0, 1e-3f) << "and not rolled";
 }
