@@ -2,6 +2,7 @@
 
 #include "content/scenes/Scenes.h"
 #include "content/sounds/SoundBank.h"
+#include "content/vehicles/Bikes.h"
 #include "content/vehicles/Helicopter.h"
 #include "content/world/CityEnvironment.h"
 #include "engine/core/Addressables.h"
@@ -20,6 +21,7 @@ void RegisterContent(engine::Engine& engine) {
     RegisterLoadingMethods();
     BuildSoundBank();
     RegisterHelicopterTemplate();
+    RegisterBikeTemplates();
     engine::Addressables::Register(kCityEnvironmentLabel, CityEnvironmentTemplate(), 30);
     engine.RegisterScene({kBootstrapScene, "Bootstrap", &BuildBootstrapScene});
     engine.RegisterScene({kSplashScene, "Splash", &BuildSplashScene});
