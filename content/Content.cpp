@@ -2,6 +2,7 @@
 
 #include "content/scenes/Scenes.h"
 #include "content/sounds/SoundBank.h"
+#include "content/traffic/TrafficVehicles.h"
 #include "content/vehicles/Helicopter.h"
 #include "content/world/CityEnvironment.h"
 #include "engine/core/Addressables.h"
@@ -10,6 +11,7 @@
 #include "game/core/GameEventSO.h"
 #include "game/flow/Loading.h"
 #include "game/flow/SoundManager.h"
+#include "packages/traffic/VehiclePool.h"
 
 namespace content {
 
@@ -20,6 +22,8 @@ void RegisterContent(engine::Engine& engine) {
     RegisterLoadingMethods();
     BuildSoundBank();
     RegisterHelicopterTemplate();
+    RegisterTrafficVehicleTemplates();
+    traffic::RegisterVehiclePoolAssetType();
     engine::Addressables::Register(kCityEnvironmentLabel, CityEnvironmentTemplate(), 30);
     engine.RegisterScene({kBootstrapScene, "Bootstrap", &BuildBootstrapScene});
     engine.RegisterScene({kSplashScene, "Splash", &BuildSplashScene});

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "content/traffic/CityTraffic.h"
+#include "content/traffic/TrafficVehicles.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/nav/NavMesh.h"
@@ -12,6 +14,8 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "packages/traffic/TrafficSystem.h"
+#include "packages/traffic/VehiclePool.h"
 
 namespace content {
 using engine::Color;
@@ -85,6 +89,18 @@ void RegisterCityNavigationAreas() {
     engine::NavMesh::SetAreaCost(kRoadArea, 4.0f);  // people prefer the pavement
 }
 
+traffic::StreetGrid CityStreetGrid() {
+    traffic::StreetGrid grid;
+    const float half = kBlocksPerSide * kBlockPitch * 0.5f;
+    grid.nodesX = grid.nodesZ = kBlocksPerSide + 1;  // a street on every block boundary
+    grid.pitch = kBlockPitch;
+    grid.origin = {-half, 0.02f, -half};
+    grid.roadWidth = kRoadWidth;
+    grid.lanesPerDirection = 2;
+    grid.laneWidth = kRoadWidth / 4;
+    return grid;
+}
+
 engine::SceneObject* BuildCityEnvironment() {
     RegisterCityNavigationAreas();
     engine::RandomGenerator rng(kCitySeed);
@@ -137,6 +153,14 @@ engine::SceneObject* BuildCityEnvironment() {
                 }
         }
     }
+
+    // Traffic drives the streets above; how many cars is the player's stored density.
+    RegisterTrafficVehicleTemplates();
+    traffic::RegisterVehiclePoolAssetType();
+    SceneObject* trafficObj = SceneObject::Create("Traffic", city);
+    auto* system = trafficObj->AddComponent<traffic::TrafficSystem>();
+    system->streetGrid = CityStreetGrid();
+    trafficObj->AddComponent<CityTraffic>()->trafficSystem = system;
     return root;
 }
 

@@ -44,6 +44,13 @@ void Erase(std::vector<int>& v, int value) {
 
 TrafficSystem* TrafficSystem::Instance() { return Current().get(); }
 
+namespace {
+bool SameGrid(const StreetGrid& a, const StreetGrid& b) {
+    return a.nodesX == b.nodesX && a.nodesZ == b.nodesZ && a.pitch == b.pitch && a.origin == b.origin &&
+           a.roadWidth == b.roadWidth && a.lanesPerDirection == b.lanesPerDirection && a.laneWidth == b.laneWidth;
+}
+}  // namespace
+
 void TrafficSystem::OnCreate() {
     Current() = this;
     BuildGraph(streetGrid);
@@ -80,6 +87,8 @@ bool TrafficSystem::Initialise(engine::Transform* camera, int vehicleCount, cons
         engine::Log::Error("TrafficSystem: cannot initialise without a vehicle pool");
         return false;
     }
+    // The street grid may have been filled in after creation (a builder without a build scope).
+    if (!SameGrid(streetGrid, graph_.grid()) && agents_.empty()) BuildGraph(streetGrid);
     camera_ = camera;
     pool_ = pool;
     rng_.Seed(seed != 0 ? seed : engine::Random::Generator().NextU32());
@@ -210,11 +219,14 @@ bool TrafficSystem::FindSpotNear(Vector3 point, float length, int& lane, float& 
         const Lane& l = graph_.lane(id);
         Vector3 a = l.points.front(), ab = l.points.back() - a;
         float t = std::clamp(Vector3::Dot(point - a, ab) / std::max(Vector3::Dot(ab, ab), 1e-6f), 0.0f, 1.0f);
-        float projected = t * l.length();
-        for (float offset = 0; offset < l.length(); offset += 3.0f) {
+        // Only where SpotIsFree may say yes: clear of the junctions at both ends.
+        const float lo = length * 0.5f + 8.0f, hi = l.length() - length * 0.5f - 4.0f;
+        if (lo > hi) continue;
+        const float base = std::clamp(t * l.length(), lo, hi);
+        for (float offset = 0; offset <= hi - lo; offset += 1.5f) {
             for (float sign : {1.0f, -1.0f}) {
-                float at = projected + sign * offset;
-                if (at < 0 || at > l.length()) continue;
+                float at = base + sign * offset;
+                if (at < lo || at > hi) continue;
                 if (SpotIsFree(id, at, length)) {
                     lane = id;
                     s = at;

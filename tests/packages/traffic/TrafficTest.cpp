@@ -430,6 +430,23 @@ TEST_F(TrafficTest, AddingNearAPointCallsBackWithAVehicleOnALaneNearIt) {
     EXPECT_TRUE(log().Contains(LogLevel::Error, "TrafficSystem: the vehicle pool has no vehicle type Tank"));
 }
 
+TEST_F(TrafficTest, AddingWhereThereIsNoRoomCallsBackOnceRoomTurnsUp) {
+    // One short block: every street lane has room for a single vehicle, and all are taken.
+    Start(Grid(2, 2, 40.0f), 0);
+    for (int lane : traffic->graph().streetLanes()) ASSERT_NE(traffic->PlaceVehicle("Car", lane, 14.5f), nullptr);
+    const int full = traffic->VehicleCount();
+    int calls = 0;
+    TrafficVehicle* got = nullptr;
+    ASSERT_TRUE(traffic->AddVehicle("Car", {0, 0, -20}, [&](TrafficVehicle* v, int) { ++calls, got = v; }));
+    EXPECT_EQ(calls, 0) << "no free spot yet";
+    EXPECT_EQ(traffic->VehicleCount(), full);
+    StepSeconds(6);  // the queue moves off the spots and into the junctions
+    ASSERT_EQ(calls, 1);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(traffic->VehicleCount(), full + 1);
+    EXPECT_TRUE(got->onLane());
+}
+
 TEST_F(TrafficTest, RemovingAVehicleTakesItOutAndAnnouncesItsColliders) {
     Start(CityGrid(), 8);
     std::vector<int> announced;
