@@ -130,9 +130,9 @@ void BuildShell(const std::string& type, const VehicleShape& v, Transform* body)
     } else {
         // Cars: a glasshouse on the shell, its roof in the body colour.
         const float cabinLen = v.cabinFront - v.cabinBack, cabinMid = (v.cabinFront + v.cabinBack) * 0.5f;
-        Box("Cabin", body, k.glass, {0, top + v.cabinHeight * 0.5f, cabinMid}, {v.width * 0.86f, v.cabinHeight, cabinLen});
-        Box("Roof", body, paint, {0, top + v.cabinHeight + 0.04f, cabinMid - 0.05f}, {v.width * 0.88f, 0.08f, cabinLen * 0.86f});
-        Box("Pillars", body, paint, {0, top + v.cabinHeight * 0.5f, cabinMid}, {v.width * 0.88f, v.cabinHeight, 0.12f});
+        Box("Cabin", body, k.glass, {0, top + v.cabinHeight * 0.5f, cabinMid}, {v.width * 0.8f, v.cabinHeight, cabinLen});
+        Box("Roof", body, paint, {0, top + v.cabinHeight + 0.04f, cabinMid - 0.05f}, {v.width * 0.82f, 0.08f, cabinLen * 0.86f});
+        Box("Pillars", body, paint, {0, top + v.cabinHeight * 0.5f, cabinMid}, {v.width * 0.82f, v.cabinHeight, 0.12f});
         Box("Bonnet", body, paint, {0, top - 0.02f, (halfL + v.cabinFront) * 0.5f}, {v.width * 0.98f, 0.06f, halfL - v.cabinFront});
     }
 

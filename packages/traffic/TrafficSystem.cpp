@@ -53,7 +53,14 @@ bool SameGrid(const StreetGrid& a, const StreetGrid& b) {
 
 void TrafficSystem::OnCreate() {
     Current() = this;
+    if (trafficLayer >= 8 && trafficLayer <= 31) engine::LayerMask::SetLayerName(trafficLayer, "Traffic");
     BuildGraph(streetGrid);
+}
+
+int TrafficSystem::ProbeMask() const {
+    int mask = engine::Physics::DefaultRaycastLayers;
+    if (trafficLayer >= 0 && trafficLayer <= 31) mask &= ~(1 << trafficLayer);
+    return mask;
 }
 
 void TrafficSystem::OnDestroy() {
@@ -177,7 +184,7 @@ bool TrafficSystem::SpotIsFree(int lane, float s, float length) const {
     LanePose pose = graph_.PoseAt(lane, s);
     for (float along : {-0.3f, 0.0f, 0.3f}) {
         Vector3 c = pose.position + pose.forward * (along * length) + Vector3{0, 1.1f, 0};
-        for (engine::Collider* hit : engine::Physics::OverlapSphere(c, 1.0f, engine::Physics::DefaultRaycastLayers)) {
+        for (engine::Collider* hit : engine::Physics::OverlapSphere(c, 1.0f, ProbeMask())) {
             engine::Rigidbody* rb = hit->attachedRigidbody();
             TrafficVehicle* tv = rb ? rb->gameObject()->GetComponent<TrafficVehicle>() : nullptr;
             if (!tv || !tv->onLane_) return false;
@@ -264,6 +271,8 @@ TrafficVehicle* TrafficSystem::Spawn(const VehiclePoolEntry& entry, int lane, fl
     a.length = tv->length;
     a.width = tv->width;
     a.pace = rng_.Range(0.85f, 1.05f);
+    a.ownLayer = obj->layer();
+    if (trafficLayer >= 0 && trafficLayer <= 31) obj->SetLayerRecursively(trafficLayer);
     agents_.push_back(a);
     Place(agents_.back(), lane, s);
     tv->system_ = this;
@@ -315,6 +324,7 @@ void TrafficSystem::RemoveAgentAt(int index, bool destroyObject) {
     if (a.vehicle) {
         a.vehicle->system_ = nullptr;
         a.vehicle->onLane_ = false;
+        a.object->SetLayerRecursively(a.ownLayer);
         if (destroyObject) engine::Destroy(a.object);
     }
 }
@@ -380,6 +390,7 @@ void TrafficSystem::KnockOff(TrafficVehicle& vehicle, const engine::Collision& c
     Vector3 velocity = graph_.PoseAt(a.lane, a.s).forward * a.speed;
     Leave(i);
     vehicle.onLane_ = false;
+    a.object->SetLayerRecursively(a.ownLayer);
     if (a.body) {
         a.body->SetIsKinematic(false);
         a.body->SetVelocity(velocity);
@@ -470,7 +481,7 @@ void TrafficSystem::Probe(Agent& a, int index) {
     a.obstacle = 1e9f;
     a.obstacleCollider = 0;
     for (const engine::RaycastHit& hit :
-         engine::Physics::SphereCastAll(origin, radius, pose.forward, kProbeDistance)) {
+         engine::Physics::SphereCastAll(origin, radius, pose.forward, kProbeDistance, ProbeMask())) {
         // Traffic on the lanes is followed through the graph; everything else is an obstacle.
         if (hit.rigidbody)
             if (TrafficVehicle* tv = hit.rigidbody->gameObject()->GetComponent<TrafficVehicle>(); tv && tv->onLane_)
@@ -581,6 +592,7 @@ void TrafficSystem::Recycle() {
         }
         Place(a, lane, s);
         a.vehicle->onLane_ = true;
+        if (trafficLayer >= 0 && trafficLayer <= 31) a.object->SetLayerRecursively(trafficLayer);
     }
     if (VehicleCount() < target_) SetVehicleCount(target_);
     for (size_t k = 0; k < pending_.size();) {

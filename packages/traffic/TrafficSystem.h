@@ -64,6 +64,10 @@ public:
     float greenTime = 12.0f;        // seconds of green per axis
     float clearanceTime = 3.0f;     // all-red seconds between the axes
     int maxVehicles = 1000;
+    // Layer of vehicles on their lanes ("Traffic"). The obstacle probes skip it, so their cost does
+    // not grow with the traffic around; a knocked-off vehicle goes back to its own layer and is
+    // probed like any other obstacle. Every default query still sees the layer.
+    int trafficLayer = 8;
 
     // Raised with the instance ids of colliders announced as removed (see CollidersRemoved).
     engine::Hook<const std::vector<int>&> OnCollidersRemoved;
@@ -127,6 +131,7 @@ private:
         float pace = 1.0f;        // personal share of the cruise speed
         float obstacle = 1e9f;    // free distance to the last probed obstacle, front bumper to it
         int obstacleCollider = 0; // its instance id
+        int ownLayer = 0;         // the template's layer, for when it leaves the lanes
         bool onLane = true;
     };
 
@@ -151,6 +156,7 @@ private:
     void Recycle();
     void RemoveAgentAt(int index, bool destroyObject);
     engine::Vector3 Anchor() const;
+    int ProbeMask() const;
 
     LaneGraph graph_;
     std::vector<std::vector<int>> occupants_;  // per lane: agent indices
