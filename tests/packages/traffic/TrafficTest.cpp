@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include <filesystem>
+#include <fstream>
 #include <queue>
-#include <set>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/persist/DataAssets.h"
 #include "engine/core/Template.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -220,6 +224,42 @@ TEST(VehiclePool, WeightedPicksNeverChooseAZeroWeight) {
     EXPECT_EQ(empty.Pick(rng), nullptr);
 }
 
+TEST(VehiclePool, ReadsItsEntriesAndRefusesAPoolWithABrokenOne) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("citydrive-traffic-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root / "Good.json") << R"({"type": "VehiclePool", "fields": {"vehicles": [
+        {"type": "Sedan", "template": "Traffic_Sedan", "weight": 2},
+        {"type": "Police", "template": "Traffic_Police"}]}})";
+    const char* broken[] = {
+        R"({"type": "VehiclePool", "fields": {"vehicles": [{"type": "Sedan", "template": "T", "weight": -1}]}})",
+        R"({"type": "VehiclePool", "fields": {"vehicles": [{"type": "Sedan"}]}})",
+        R"({"type": "VehiclePool", "fields": {"vehicles": [{"template": "T"}]}})",
+        R"({"type": "VehiclePool", "fields": {"vehicles": {"type": "Sedan", "template": "T"}}})",
+        R"({"type": "VehiclePool", "fields": {"vehicles": [{"type": "Sedan", "template": "T", "weight": "heavy"}]}})",
+    };
+    for (size_t i = 0; i < std::size(broken); ++i) std::ofstream(root / ("Broken" + std::to_string(i) + ".json")) << broken[i];
+    const fs::path before = ContentDir();
+    SetContentDir(root);
+    ClearDataAssetCacheForTests();
+    {
+        LogCapture log;
+        RegisterVehiclePoolAssetType();
+        const VehiclePool* good = LoadDataAsset<VehiclePool>("Good");
+        ASSERT_NE(good, nullptr);
+        ASSERT_EQ(good->vehicles.size(), 2u);
+        EXPECT_EQ(good->vehicles[0].templateName, "Traffic_Sedan");
+        EXPECT_FLOAT_EQ(good->vehicles[0].weight, 2);
+        EXPECT_FLOAT_EQ(good->vehicles[1].weight, 1) << "weight defaults to 1";
+        for (size_t i = 0; i < std::size(broken); ++i)
+            EXPECT_EQ(LoadDataAsset<VehiclePool>("Broken" + std::to_string(i)), nullptr) << broken[i];
+    }
+    SetContentDir(before);
+    ClearDataAssetCacheForTests();
+    fs::remove_all(root);
+}
+
 // ---------------------------------------------------------------- driving
 
 class TrafficTest : public WorldTest {
@@ -359,6 +399,34 @@ TEST_F(TrafficTest, LightsNeverShowGreenToBothAxesAndServeEachInTurn) {
     }
     EXPECT_TRUE(sawX && sawZ);
     EXPECT_TRUE(traffic->IsGreen(0, Axis::X) && traffic->IsGreen(0, Axis::Z)) << "corners have no lights";
+}
+
+TEST_F(TrafficTest, ACarWaitsAtTheStopLineWhileItsLightIsRedAndGoesOnGreen) {
+    Start(Grid(3, 3, 84.0f), 0);
+    traffic->greenTime = 30;  // long phases, so the wait is plain to see
+    const int centre = 4;
+    int lane = -1;
+    for (int id : traffic->graph().streetLanes())
+        if (traffic->graph().lane(id).node == centre && traffic->graph().lane(id).axis == Axis::X) lane = id;
+    ASSERT_GE(lane, 0);
+    // Wait for the start of the cross street's green.
+    for (int i = 0; i < 60 * 80 && !(traffic->IsGreen(centre, Axis::Z) && !traffic->IsGreen(centre, Axis::Z, 25)); ++i)
+        Step();
+    ASSERT_TRUE(traffic->IsGreen(centre, Axis::Z));
+    const float length = traffic->graph().lane(lane).length();
+    TrafficVehicle* car = traffic->PlaceVehicle("Car", lane, length - 40);
+    ASSERT_NE(car, nullptr);
+    StepSeconds(15);
+    ASSERT_FALSE(traffic->IsGreen(centre, Axis::X));
+    auto waiting = traffic->StateOf(*car);
+    EXPECT_EQ(waiting.lane, lane) << "it has not entered the junction";
+    EXPECT_LT(waiting.speed, 0.1f);
+    float front = waiting.s + car->length * 0.5f;
+    EXPECT_LE(front, length + 0.01f);
+    EXPECT_GT(front, length - 1.5f) << "it drew up to the line";
+    for (int i = 0; i < 60 * 60 && !traffic->IsGreen(centre, Axis::X); ++i) Step();
+    StepSeconds(4);
+    EXPECT_NE(traffic->StateOf(*car).lane, lane) << "green: it is through";
 }
 
 class DensityCount : public TrafficTest, public ::testing::WithParamInterface<int> {};
