@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/traffic/CityTraffic.h"
+#include "content/traffic/TrafficLights.h"
 #include "content/traffic/TrafficVehicles.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
@@ -159,8 +160,9 @@ engine::SceneObject* BuildCityEnvironment() {
     traffic::RegisterVehiclePoolAssetType();
     SceneObject* trafficObj = SceneObject::Create("Traffic", city);
     auto* system = trafficObj->AddComponent<traffic::TrafficSystem>();
-    system->streetGrid = CityStreetGrid();
+    system->BuildGraph(CityStreetGrid());
     trafficObj->AddComponent<CityTraffic>()->trafficSystem = system;
+    BuildTrafficLights(SceneObject::Create("Signals", city)->transform(), system);
     return root;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/core/GameDataAssets.h"
+#include "packages/traffic/TrafficLight.h"
 #include "packages/traffic/TrafficSystem.h"
 #include "packages/traffic/TrafficVehicle.h"
 #include "packages/traffic/VehiclePool.h"
@@ -108,6 +109,31 @@ TEST_F(TrafficContentTest, TheCityDrivesTheStoredDensityAroundThePlayerAndFollow
     Vector3 before = first->transform()->position();
     StepSeconds(4);
     EXPECT_GT(Vector3::Distance(before, first->transform()->position()), 1.0f);
+    Destroy(city);
+    Step();
+}
+
+TEST_F(TrafficContentTest, SignalsStandAtEveryLitJunctionAndShowWhatTheLightsSay) {
+    SceneObject* city = content::BuildCityEnvironment();
+    Step(2);
+    auto* system = city->GetComponentInChildren<traffic::TrafficSystem>();
+    ASSERT_NE(system, nullptr);
+    int approaches = 0;
+    for (const traffic::Intersection& n : system->graph().intersections())
+        if (n.approaches >= 3) approaches += n.approaches;
+    std::vector<traffic::TrafficLight*> signals = city->GetComponentsInChildren<traffic::TrafficLight>();
+    EXPECT_EQ(static_cast<int>(signals.size()), approaches) << "one head per street at every lit junction";
+    bool sawRed = false, sawGreen = false;
+    for (int frame = 0; frame < 60 * 30; frame += 30) {
+        Step(30);
+        for (traffic::TrafficLight* s : signals) {
+            const bool green = system->IsGreen(s->node, s->axis);
+            ASSERT_EQ(s->greenLamp->activeSelf(), green);
+            ASSERT_EQ(s->redLamp->activeSelf(), !green);
+            sawRed |= !green, sawGreen |= green;
+        }
+    }
+    EXPECT_TRUE(sawRed && sawGreen);
     Destroy(city);
     Step();
 }
