@@ -431,6 +431,7 @@ bool TrafficSystem::MayEnter(const Agent& a, int connector) const {
 void TrafficSystem::Clearance(int index, Agent& a, float& soft, float& hard) {
     const float half = a.length * 0.5f;
     float leader = kLookahead;
+    // `offset`: where `lane` starts, in arc length along this vehicle's own lane.
     auto consider = [&](int lane, float offset, float maxS) {
         for (int j : occupants_[static_cast<size_t>(lane)]) {
             if (j == index) continue;
@@ -447,18 +448,22 @@ void TrafficSystem::Clearance(int index, Agent& a, float& soft, float& hard) {
     if (here.connector)
         for (int sibling : graph_.lane(here.fromLane).successors)
             if (sibling != a.lane) consider(sibling, 0, kSpotLength);
+    // Whoever is ahead on this very lane reaches the junction first.
+    const float aheadOnLane = leader;
     const float toEnd = here.length() - a.s;
     float line = 1e9f;
     if (a.next[0] >= 0 && toEnd < kLookahead + half) {
         const Lane& next = graph_.lane(a.next[0]);
-        consider(a.next[0], toEnd, 1e9f);
+        consider(a.next[0], here.length(), 1e9f);
         if (next.connector) {
             for (int sibling : here.successors)
-                if (sibling != a.next[0]) consider(sibling, toEnd, kSpotLength);
+                if (sibling != a.next[0]) consider(sibling, here.length(), kSpotLength);
             if (a.admitted != a.next[0]) {
                 float frontToLine = toEnd - half;
                 float decision = a.speed * a.speed / (2 * comfortBraking) + 4.0f;
-                if (frontToLine < decision && MayEnter(a, a.next[0])) {
+                // Only the first in the queue asks, and only while it holds no other junction: a
+                // vehicle holding a connector it cannot reach would lock out the one ahead of it.
+                if (frontToLine < decision && aheadOnLane > frontToLine && a.admitted < 0 && MayEnter(a, a.next[0])) {
                     a.admitted = a.next[0];
                     ++holders_[static_cast<size_t>(a.admitted)];
                 } else {
@@ -466,7 +471,7 @@ void TrafficSystem::Clearance(int index, Agent& a, float& soft, float& hard) {
                 }
             }
         }
-        if (a.next[1] >= 0) consider(a.next[1], toEnd + next.length(), 1e9f);
+        if (a.next[1] >= 0) consider(a.next[1], here.length() + next.length(), 1e9f);
     }
     soft = std::min({leader, a.obstacle, line + safeGap});
     hard = std::min({leader - kHardMargin, a.obstacle - kHardMargin, line});
@@ -480,6 +485,26 @@ void TrafficSystem::Probe(Agent& a, int index) {
     Vector3 origin = front + pose.forward * radius + Vector3{0, radius + 0.15f, 0};
     a.obstacle = 1e9f;
     a.obstacleCollider = 0;
+    // Only what stands on the road ahead counts: a sweep straight on from a turn also finds the
+    // corner buildings and whatever waits on the pavement.
+    const float corridor = a.width * 0.5f + 0.6f;
+    auto onPath = [&](Vector3 p) {
+        for (int lane : {a.lane, a.next[0], a.next[1]}) {
+            if (lane < 0) continue;
+            const std::vector<Vector3>& pts = graph_.lane(lane).points;
+            for (size_t i = 1; i < pts.size(); ++i) {
+                Vector3 u = pts[i] - pts[i - 1];
+                u.y = 0;
+                Vector3 w = p - pts[i - 1];
+                w.y = 0;
+                float len2 = Vector3::Dot(u, u);
+                float t = len2 > 0 ? std::clamp(Vector3::Dot(w, u) / len2, 0.0f, 1.0f) : 0.0f;
+                Vector3 d = w - u * t;
+                if (d.x * d.x + d.z * d.z < corridor * corridor) return true;
+            }
+        }
+        return false;
+    };
     for (const engine::RaycastHit& hit :
          engine::Physics::SphereCastAll(origin, radius, pose.forward, kProbeDistance, ProbeMask())) {
         // Traffic on the lanes is followed through the graph; everything else is an obstacle.
@@ -491,7 +516,7 @@ void TrafficSystem::Probe(Agent& a, int index) {
         float d = hit.distance > 0
                       ? hit.distance + radius + radius * std::abs(Vector3::Dot(hit.normal, pose.forward))
                       : std::max(0.0f, Vector3::Dot(hit.point - front, pose.forward));
-        if (d < a.obstacle) {
+        if (d < a.obstacle && onPath(hit.point)) {
             a.obstacle = d;
             a.obstacleCollider = hit.collider ? hit.collider->GetInstanceID() : 0;
         }

@@ -307,6 +307,24 @@ TEST_F(TrafficTest, FollowersKeepTheSafeGapBehindAStoppedCar) {
     for (TrafficVehicle* v : {leader, second, third}) EXPECT_LT(traffic->StateOf(*v).speed, 0.1f);
 }
 
+TEST_F(TrafficTest, TrafficWellBeyondTheJunctionDoesNotHoldUpACarComingUpToIt) {
+    Start(Grid(2, 2, 300.0f), 0);  // corners only: no lights
+    int lane = LongLane();
+    const Lane& l = traffic->graph().lane(lane);
+    // Whichever lane round the corner it picks, a car is driving 60 m down it.
+    for (int turn : l.successors) ASSERT_NE(traffic->PlaceVehicle("Car", traffic->graph().lane(turn).toLane, 60), nullptr);
+    TrafficVehicle* car = traffic->PlaceVehicle("Car", lane, l.length() - 60);
+    ASSERT_NE(car, nullptr);
+    float slowestNearTheCorner = 1e9f;
+    for (int frame = 0; frame < 60 * 15 && traffic->StateOf(*car).lane == lane; ++frame) {
+        Step();
+        auto st = traffic->StateOf(*car);
+        if (st.s > l.length() - 30) slowestNearTheCorner = std::min(slowestNearTheCorner, st.speed);
+    }
+    EXPECT_NE(traffic->StateOf(*car).lane, lane) << "it went round the corner";
+    EXPECT_GT(slowestNearTheCorner, 4.0f) << "slowing for the turn only";
+}
+
 struct ObstacleCase {
     const char* name;
     int kind;  // 0 static box (a parked car), 1 dynamic body, 2 walking character
@@ -385,6 +403,33 @@ TEST_F(TrafficTest, BusyIntersectionsNeverPutTwoCarsInsideEachOther) {
     // The run is only worth something when traffic flowed: cars crossed many junctions.
     EXPECT_GT(laneChanges, static_cast<int>(cars.size()) * 4);
     for (TrafficVehicle* c : cars) EXPECT_TRUE(c->onLane());
+}
+
+TEST_F(TrafficTest, TheFullCityKeepsFlowingWithNoGridlockOverTenMinutes) {
+    Start(CityGrid(), 100);
+    traffic->recycleDistance = 2000;  // the same hundred cars all the way through
+    std::vector<TrafficVehicle*> cars = traffic->Vehicles();
+    ASSERT_EQ(cars.size(), 100u);
+    std::vector<int> lane(cars.size(), -1), changes(cars.size(), 0);
+    std::vector<float> since(cars.size(), 0.0f);
+    float longestWait = 0;
+    const float dt = 1.0f / 60.0f;
+    for (int frame = 0; frame < 60 * 600; ++frame) {
+        Step();
+        for (size_t i = 0; i < cars.size(); ++i) {
+            int now = traffic->StateOf(*cars[i]).lane;
+            if (now != lane[i]) {
+                lane[i] = now, ++changes[i], since[i] = 0;
+            } else {
+                since[i] += dt;
+                longestWait = std::max(longestWait, since[i]);
+            }
+        }
+    }
+    // Street lanes take a few seconds at speed; waiting at a red light takes up to half a minute,
+    // a turn across busy oncoming traffic a little more. Anything beyond two minutes is a jam.
+    EXPECT_LT(longestWait, 120.0f);
+    for (size_t i = 0; i < cars.size(); ++i) EXPECT_GT(changes[i], 20) << "car " << i;
 }
 
 TEST_F(TrafficTest, LightsNeverShowGreenToBothAxesAndServeEachInTurn) {
