@@ -125,22 +125,28 @@ void BuildShell(const std::string& type, const VehicleShape& v, Transform* body)
         } else {
             Box("CabWindowLeft", body, k.glass, {-halfW - 0.01f, glassY, halfL - 0.7f}, {0.04f, glassH, 1.0f});
             Box("CabWindowRight", body, k.glass, {halfW + 0.01f, glassY, halfL - 0.7f}, {0.04f, glassH, 1.0f});
-            Box("RearDoors", body, k.trim, {0, sill + v.bodyHeight * 0.5f, -halfL - 0.01f}, {0.03f, v.bodyHeight * 0.9f, 0.02f});
+            Box("RearDoors", body, k.trim, {0, sill + v.bodyHeight * 0.5f, -halfL - 0.01f},
+                {0.03f, v.bodyHeight * 0.9f, 0.02f});
         }
     } else {
         // Cars: a glasshouse on the shell, its roof in the body colour.
         const float cabinLen = v.cabinFront - v.cabinBack, cabinMid = (v.cabinFront + v.cabinBack) * 0.5f;
-        Box("Cabin", body, k.glass, {0, top + v.cabinHeight * 0.5f, cabinMid}, {v.width * 0.8f, v.cabinHeight, cabinLen});
-        Box("Roof", body, paint, {0, top + v.cabinHeight + 0.04f, cabinMid - 0.05f}, {v.width * 0.82f, 0.08f, cabinLen * 0.86f});
+        Box("Cabin", body, k.glass, {0, top + v.cabinHeight * 0.5f, cabinMid},
+            {v.width * 0.8f, v.cabinHeight, cabinLen});
+        Box("Roof", body, paint, {0, top + v.cabinHeight + 0.04f, cabinMid - 0.05f},
+            {v.width * 0.82f, 0.08f, cabinLen * 0.86f});
         Box("Pillars", body, paint, {0, top + v.cabinHeight * 0.5f, cabinMid}, {v.width * 0.82f, v.cabinHeight, 0.12f});
-        Box("Bonnet", body, paint, {0, top - 0.02f, (halfL + v.cabinFront) * 0.5f}, {v.width * 0.98f, 0.06f, halfL - v.cabinFront});
+        Box("Bonnet", body, paint, {0, top - 0.02f, (halfL + v.cabinFront) * 0.5f},
+            {v.width * 0.98f, 0.06f, halfL - v.cabinFront});
     }
 
     // Lights: two in front, two behind, near the corners.
     for (float side : {-1.0f, 1.0f}) {
         const std::string s = side < 0 ? "Left" : "Right";
-        Box("Headlight" + s, body, k.headlight, {side * (halfW - 0.3f), top - 0.2f, halfL + 0.02f}, {0.36f, 0.16f, 0.05f});
-        Box("Taillight" + s, body, k.taillight, {side * (halfW - 0.25f), top - 0.2f, -halfL - 0.02f}, {0.3f, 0.16f, 0.05f});
+        Box("Headlight" + s, body, k.headlight, {side * (halfW - 0.3f), top - 0.2f, halfL + 0.02f},
+            {0.36f, 0.16f, 0.05f});
+        Box("Taillight" + s, body, k.taillight, {side * (halfW - 0.25f), top - 0.2f, -halfL - 0.02f},
+            {0.3f, 0.16f, 0.05f});
     }
 
     // Wheels: cylinders turned onto their side, with a hub cap.
@@ -149,9 +155,10 @@ void BuildShell(const std::string& type, const VehicleShape& v, Transform* body)
         for (float side : {-1.0f, 1.0f}) {
             const std::string n = std::string(z > 0 ? "Front" : "Rear") + (side < 0 ? "Left" : "Right");
             const float d = v.wheelRadius * 2;
-            Box("Wheel" + n, body, k.tyre, {side * (halfW - 0.12f), v.wheelRadius, z}, {d, 0.13f, d}, k.cylinder, {0, 0, 90});
-            Box("Hub" + n, body, k.hub, {side * (halfW - 0.02f), v.wheelRadius, z}, {d * 0.5f, 0.02f, d * 0.5f}, k.cylinder,
+            Box("Wheel" + n, body, k.tyre, {side * (halfW - 0.12f), v.wheelRadius, z}, {d, 0.13f, d}, k.cylinder,
                 {0, 0, 90});
+            Box("Hub" + n, body, k.hub, {side * (halfW - 0.02f), v.wheelRadius, z}, {d * 0.5f, 0.02f, d * 0.5f},
+                k.cylinder, {0, 0, 90});
         }
 
     if (v.extra == E::TaxiSign) {
@@ -177,7 +184,9 @@ const std::vector<std::string>& TrafficVehicleTypes() {
     return types;
 }
 
-std::string TrafficTemplateName(const std::string& type) { return "Traffic_" + type; }
+std::string TrafficTemplateName(const std::string& type) {
+    return "Traffic_" + type;
+}
 
 SceneObject* BuildTrafficVehicle(const std::string& type) {
     auto it = Shapes().find(type);

@@ -79,13 +79,16 @@ void LaneGraph::Build(const StreetGrid& grid) {
     };
     nodes_.resize(static_cast<size_t>(nx * nz));
     for (int j = 0; j < nz; ++j)
-        for (int i = 0; i < nx; ++i) nodes_[static_cast<size_t>(nodeIndex(i, j))].position =
-            grid.origin + Vector3{i * grid.pitch, 0, j * grid.pitch};
+        for (int i = 0; i < nx; ++i)
+            nodes_[static_cast<size_t>(nodeIndex(i, j))].position =
+                grid.origin + Vector3{i * grid.pitch, 0, j * grid.pitch};
 
     // Street lanes: out[node][dir][k] leaves `node` in direction dir; it arrives at the neighbour.
     const float stop = grid.roadWidth * 0.5f + 0.5f;
     std::vector<int> out(static_cast<size_t>(nx * nz * 4 * perDir), -1);
-    auto outAt = [&](int node, int dir, int k) -> int& { return out[static_cast<size_t>((node * 4 + dir) * perDir + k)]; };
+    auto outAt = [&](int node, int dir, int k) -> int& {
+        return out[static_cast<size_t>((node * 4 + dir) * perDir + k)];
+    };
     for (int n = 0; n < nx * nz; ++n) {
         for (int d = 0; d < 4; ++d) {
             int m = neighbour(n, d);

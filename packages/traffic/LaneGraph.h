@@ -32,10 +32,10 @@ struct Lane {
     std::vector<engine::Vector3> points;  // polyline, at least two points
     std::vector<float> cumulative;        // arc length at each point; back() = length
     std::vector<int> successors;          // lanes a vehicle may continue on
-    int node = -1;         // for a connector: the intersection it crosses; for a street lane: the node it ends at
-    int fromLane = -1;     // connector only: the street lane it leaves
-    int toLane = -1;       // connector only: the street lane it joins
-    Axis axis = Axis::X;   // street lane: its running axis; connector: the axis of the lane it leaves
+    int node = -1;        // for a connector: the intersection it crosses; for a street lane: the node it ends at
+    int fromLane = -1;    // connector only: the street lane it leaves
+    int toLane = -1;      // connector only: the street lane it joins
+    Axis axis = Axis::X;  // street lane: its running axis; connector: the axis of the lane it leaves
     bool connector = false;
     std::vector<int> conflicts;  // connector only: connectors of the same node it may not share
 

@@ -27,8 +27,8 @@ engine::Ref<TrafficSystem>& Current() {
 constexpr float kSpotLength = 12.0f;
 constexpr float kLookahead = 60.0f;
 constexpr float kProbeDistance = 40.0f;
-constexpr float kHardMargin = 0.5f;   // closest a vehicle ever gets to what it follows
-constexpr int kRecycleSteps = 50;     // one second of physics steps
+constexpr float kHardMargin = 0.5f;  // closest a vehicle ever gets to what it follows
+constexpr int kRecycleSteps = 50;    // one second of physics steps
 constexpr float kEmergencyBraking = 12.0f;
 
 float FlatDistance(Vector3 a, Vector3 b) {
@@ -42,7 +42,9 @@ void Erase(std::vector<int>& v, int value) {
 }
 }  // namespace
 
-TrafficSystem* TrafficSystem::Instance() { return Current().get(); }
+TrafficSystem* TrafficSystem::Instance() {
+    return Current().get();
+}
 
 namespace {
 bool SameGrid(const StreetGrid& a, const StreetGrid& b) {
@@ -72,7 +74,9 @@ void TrafficSystem::OnDestroy() {
         }
 }
 
-void TrafficSystem::OnFixedUpdate() { Simulate(engine::Time::fixedDeltaTime()); }
+void TrafficSystem::OnFixedUpdate() {
+    Simulate(engine::Time::fixedDeltaTime());
+}
 
 void TrafficSystem::BuildGraph(const StreetGrid& grid) {
     streetGrid = grid;
@@ -82,7 +86,9 @@ void TrafficSystem::BuildGraph(const StreetGrid& grid) {
     for (size_t i = 0; i < agents_.size(); ++i) agents_[i].lane = -1;
 }
 
-void TrafficSystem::SetCamera(engine::Transform* camera) { camera_ = camera; }
+void TrafficSystem::SetCamera(engine::Transform* camera) {
+    camera_ = camera;
+}
 
 Vector3 TrafficSystem::Anchor() const {
     if (camera_) return camera_->position();
@@ -288,6 +294,7 @@ void TrafficSystem::Place(Agent& a, int lane, float s) {
     a.speed = 0;
     a.obstacle = 1e9f;
     a.obstacleCollider = 0;
+    a.follow = 1e9f;
     a.onLane = true;
     int index = static_cast<int>(&a - agents_.data());
     occupants_[static_cast<size_t>(lane)].push_back(index);
@@ -420,7 +427,8 @@ bool TrafficSystem::MayEnter(const Agent& a, int connector) const {
     for (int k : c.conflicts)
         if (holders_[static_cast<size_t>(k)] > 0) return false;
     // Room on the lane it joins for itself and for those already on their way in.
-    float needed = (a.length + safeGap) + static_cast<float>(holders_[static_cast<size_t>(connector)]) * (kSpotLength + safeGap);
+    float needed =
+        (a.length + safeGap) + static_cast<float>(holders_[static_cast<size_t>(connector)]) * (kSpotLength + safeGap);
     for (int j : occupants_[static_cast<size_t>(c.toLane)]) {
         const Agent& b = agents_[static_cast<size_t>(j)];
         if (b.s - b.length * 0.5f < needed) return false;
@@ -473,6 +481,7 @@ void TrafficSystem::Clearance(int index, Agent& a, float& soft, float& hard) {
         }
         if (a.next[1] >= 0) consider(a.next[1], here.length() + next.length(), 1e9f);
     }
+    a.follow = leader;
     soft = std::min({leader, a.obstacle, line + safeGap});
     hard = std::min({leader - kHardMargin, a.obstacle - kHardMargin, line});
 }
@@ -485,6 +494,10 @@ void TrafficSystem::Probe(Agent& a, int index) {
     Vector3 origin = front + pose.forward * radius + Vector3{0, radius + 0.15f, 0};
     a.obstacle = 1e9f;
     a.obstacleCollider = 0;
+    // Nothing beyond the vehicle ahead matters until that one moves on, so in dense traffic the
+    // sweep is short (and cheap).
+    const float reach = std::clamp(a.follow + 2.0f, 2.0f * radius, kProbeDistance);
+    if (a.follow + 2.0f < radius) return;
     // Only what stands on the road ahead counts: a sweep straight on from a turn also finds the
     // corner buildings and whatever waits on the pavement.
     const float corridor = a.width * 0.5f + 0.6f;
@@ -506,16 +519,15 @@ void TrafficSystem::Probe(Agent& a, int index) {
         return false;
     };
     for (const engine::RaycastHit& hit :
-         engine::Physics::SphereCastAll(origin, radius, pose.forward, kProbeDistance, ProbeMask())) {
+         engine::Physics::SphereCastAll(origin, radius, pose.forward, reach, ProbeMask())) {
         // Traffic on the lanes is followed through the graph; everything else is an obstacle.
         if (hit.rigidbody)
             if (TrafficVehicle* tv = hit.rigidbody->gameObject()->GetComponent<TrafficVehicle>(); tv && tv->onLane_)
                 continue;
         // A sweep hit stops the sphere's centre `distance` along; the obstacle's surface is one
         // radius further, less for a glancing touch. Things already inside the sphere count where they are.
-        float d = hit.distance > 0
-                      ? hit.distance + radius + radius * std::abs(Vector3::Dot(hit.normal, pose.forward))
-                      : std::max(0.0f, Vector3::Dot(hit.point - front, pose.forward));
+        float d = hit.distance > 0 ? hit.distance + radius + radius * std::abs(Vector3::Dot(hit.normal, pose.forward))
+                                   : std::max(0.0f, Vector3::Dot(hit.point - front, pose.forward));
         if (d < a.obstacle && onPath(hit.point)) {
             a.obstacle = d;
             a.obstacleCollider = hit.collider ? hit.collider->GetInstanceID() : 0;

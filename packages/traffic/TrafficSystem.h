@@ -40,9 +40,9 @@ public:
     using AddedCallback = std::function<void(TrafficVehicle* vehicle, int waypointIndex)>;
 
     struct VehicleState {
-        int lane = -1;     // lane index in the graph (-1 off the graph)
-        float s = 0;       // arc length of the vehicle's centre along the lane
-        float speed = 0;   // m/s
+        int lane = -1;    // lane index in the graph (-1 off the graph)
+        float s = 0;      // arc length of the vehicle's centre along the lane
+        float speed = 0;  // m/s
         bool onLane = false;
     };
 
@@ -50,19 +50,19 @@ public:
     static TrafficSystem* Instance();
 
     // Editor data.
-    StreetGrid streetGrid;          // the graph is built from it on creation (or by BuildGraph)
-    uint64_t seed = 0;              // 0: taken from the engine's generator when initialised
-    float safeGap = 3.0f;           // bumper-to-bumper distance kept when stopped
-    float cruiseSpeed = 11.0f;      // m/s on street lanes
-    float turnSpeed = 6.0f;         // m/s through a turn
-    float acceleration = 2.5f;      // m/s^2
-    float comfortBraking = 4.0f;    // m/s^2, planned stops
-    float spawnRadius = 250.0f;     // vehicles are put down within this distance of the camera
+    StreetGrid streetGrid;              // the graph is built from it on creation (or by BuildGraph)
+    uint64_t seed = 0;                  // 0: taken from the engine's generator when initialised
+    float safeGap = 3.0f;               // bumper-to-bumper distance kept when stopped
+    float cruiseSpeed = 11.0f;          // m/s on street lanes
+    float turnSpeed = 6.0f;             // m/s through a turn
+    float acceleration = 2.5f;          // m/s^2
+    float comfortBraking = 4.0f;        // m/s^2, planned stops
+    float spawnRadius = 250.0f;         // vehicles are put down within this distance of the camera
     float respawnMinDistance = 120.0f;  // recycled vehicles come back at least this far away
     float recycleDistance = 300.0f;     // vehicles farther than this are recycled
-    int probeInterval = 5;          // physics steps between two obstacle probes of one vehicle
-    float greenTime = 12.0f;        // seconds of green per axis
-    float clearanceTime = 3.0f;     // all-red seconds between the axes
+    int probeInterval = 5;              // physics steps between two obstacle probes of one vehicle
+    float greenTime = 12.0f;            // seconds of green per axis
+    float clearanceTime = 3.0f;         // all-red seconds between the axes
     int maxVehicles = 1000;
     // Layer of vehicles on their lanes ("Traffic"). The obstacle probes skip it, so their cost does
     // not grow with the traffic around; a knocked-off vehicle goes back to its own layer and is
@@ -122,16 +122,17 @@ private:
         engine::Ref<engine::Rigidbody> body;
         engine::SceneObject* object = nullptr;  // valid while `vehicle` is
         int lane = -1;
-        int next[2] = {-1, -1};   // planned lanes after the current one
-        int admitted = -1;        // connector this vehicle may enter or is on (held until it has left it)
+        int next[2] = {-1, -1};  // planned lanes after the current one
+        int admitted = -1;       // connector this vehicle may enter or is on (held until it has left it)
         float s = 0;
         float speed = 0;
         float length = 4.4f;
         float width = 1.9f;
-        float pace = 1.0f;        // personal share of the cruise speed
-        float obstacle = 1e9f;    // free distance to the last probed obstacle, front bumper to it
-        int obstacleCollider = 0; // its instance id
-        int ownLayer = 0;         // the template's layer, for when it leaves the lanes
+        float pace = 1.0f;         // personal share of the cruise speed
+        float obstacle = 1e9f;     // free distance to the last probed obstacle, front bumper to it
+        float follow = 1e9f;       // free distance to the traffic ahead at the last step
+        int obstacleCollider = 0;  // its instance id
+        int ownLayer = 0;          // the template's layer, for when it leaves the lanes
         bool onLane = true;
     };
 
@@ -160,7 +161,7 @@ private:
 
     LaneGraph graph_;
     std::vector<std::vector<int>> occupants_;  // per lane: agent indices
-    std::vector<int> holders_;                  // per lane (connectors): vehicles holding it
+    std::vector<int> holders_;                 // per lane (connectors): vehicles holding it
     std::vector<Agent> agents_;
     struct PendingAdd {
         std::string type;

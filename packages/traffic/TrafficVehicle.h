@@ -46,6 +46,8 @@ private:
 };
 
 // The vehicle type of a traffic vehicle, as the game asks for it.
-inline const std::string& VehicleTypeOf(const TrafficVehicle& vehicle) { return vehicle.vehicleType; }
+inline const std::string& VehicleTypeOf(const TrafficVehicle& vehicle) {
+    return vehicle.vehicleType;
+}
 
 }  // namespace traffic

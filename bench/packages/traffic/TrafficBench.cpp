@@ -63,14 +63,20 @@ void Run(benchmark::State& state, int probeInterval) {
     for (auto _ : state) w.system->Simulate(0.02f);
     state.SetItemsProcessed(state.iterations() * w.system->VehicleCount());
     state.counters["vehicles"] = w.system->VehicleCount();
-    state.counters["ns_per_vehicle"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * w.system->VehicleCount()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_vehicle"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * w.system->VehicleCount()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_TrafficUpdate(benchmark::State& state) { Run(state, 5); }
-void BM_TrafficUpdateNoProbe(benchmark::State& state) { Run(state, 1 << 30); }
-void BM_TrafficUpdateProbeEveryStep(benchmark::State& state) { Run(state, 1); }
+void BM_TrafficUpdate(benchmark::State& state) {
+    Run(state, 5);
+}
+void BM_TrafficUpdateNoProbe(benchmark::State& state) {
+    Run(state, 1 << 30);
+}
+void BM_TrafficUpdateProbeEveryStep(benchmark::State& state) {
+    Run(state, 1);
+}
 }  // namespace
 
 BENCHMARK(BM_TrafficUpdate)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -9,8 +8,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/persist/DataAssets.h"
 #include "engine/core/Template.h"
+#include "engine/persist/DataAssets.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
@@ -61,7 +60,9 @@ StreetGrid Grid(int nx, int nz, float pitch) {
 }
 
 // The city's own layout: 8 x 8 intersections 84 m apart.
-StreetGrid CityGrid() { return Grid(8, 8, 84.0f); }
+StreetGrid CityGrid() {
+    return Grid(8, 8, 84.0f);
+}
 
 SceneObject* Ground(HeadlessWorld& world, float size) {
     SceneObject* g = world.Make("Ground");
@@ -164,8 +165,8 @@ TEST_P(LaneGraphShapes, EveryLaneHasASuccessorAndReachesEveryOther) {
 
 INSTANTIATE_TEST_SUITE_P(Grids, LaneGraphShapes,
                          ::testing::Values(GridCase{2, 2, 1, false}, GridCase{2, 2, 2, false}, GridCase{3, 5, 2, true},
-                                           GridCase{8, 8, 2, true}, GridCase{13, 13, 2, true},
-                                           GridCase{4, 3, 3, true}, GridCase{2, 1, 1, true}));
+                                           GridCase{8, 8, 2, true}, GridCase{13, 13, 2, true}, GridCase{4, 3, 3, true},
+                                           GridCase{2, 1, 1, true}));
 
 TEST(LaneGraph, TrafficKeepsRightAndTooSmallGridsHaveNoStreets) {
     LaneGraph g;
@@ -192,8 +193,10 @@ TEST(LaneGraph, CrossingConnectorsConflictAndParallelOnesDoNot) {
         const Lane& c = g.lane(id);
         if (c.points.size() != 2) continue;
         Vector3 d = c.points.back() - c.points.front();
-        if (d.x > 1 && straightX < 0) straightX = id;
-        else if (d.x > 1 && std::abs(c.points.front().z - g.lane(straightX).points.front().z) > 1) straightXOther = id;
+        if (d.x > 1 && straightX < 0)
+            straightX = id;
+        else if (d.x > 1 && std::abs(c.points.front().z - g.lane(straightX).points.front().z) > 1)
+            straightXOther = id;
         if (d.z > 1 && straightZ < 0) straightZ = id;
     }
     ASSERT_GE(straightX, 0);
@@ -239,7 +242,8 @@ TEST(VehiclePool, ReadsItsEntriesAndRefusesAPoolWithABrokenOne) {
         R"({"type": "VehiclePool", "fields": {"vehicles": {"type": "Sedan", "template": "T"}}})",
         R"({"type": "VehiclePool", "fields": {"vehicles": [{"type": "Sedan", "template": "T", "weight": "heavy"}]}})",
     };
-    for (size_t i = 0; i < std::size(broken); ++i) std::ofstream(root / ("Broken" + std::to_string(i) + ".json")) << broken[i];
+    for (size_t i = 0; i < std::size(broken); ++i)
+        std::ofstream(root / ("Broken" + std::to_string(i) + ".json")) << broken[i];
     const fs::path before = ContentDir();
     SetContentDir(root);
     ClearDataAssetCacheForTests();
@@ -312,7 +316,8 @@ TEST_F(TrafficTest, TrafficWellBeyondTheJunctionDoesNotHoldUpACarComingUpToIt) {
     int lane = LongLane();
     const Lane& l = traffic->graph().lane(lane);
     // Whichever lane round the corner it picks, a car is driving 60 m down it.
-    for (int turn : l.successors) ASSERT_NE(traffic->PlaceVehicle("Car", traffic->graph().lane(turn).toLane, 60), nullptr);
+    for (int turn : l.successors)
+        ASSERT_NE(traffic->PlaceVehicle("Car", traffic->graph().lane(turn).toLane, 60), nullptr);
     TrafficVehicle* car = traffic->PlaceVehicle("Car", lane, l.length() - 60);
     ASSERT_NE(car, nullptr);
     float slowestNearTheCorner = 1e9f;
@@ -584,7 +589,9 @@ TEST_F(TrafficTest, RemovingAVehicleTakesItOutAndAnnouncesItsColliders) {
 class ContactLog final : public Component {
 public:
     std::vector<int> others;
-    void OnCollisionEnter(const Collision& c) override { others.push_back(c.gameObject ? c.gameObject->GetInstanceID() : 0); }
+    void OnCollisionEnter(const Collision& c) override {
+        others.push_back(c.gameObject ? c.gameObject->GetInstanceID() : 0);
+    }
 };
 
 struct HitCase {
