@@ -11,7 +11,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
-#include "packages/traffic/TrafficLight.h"
+#include "packages/traffic/TrafficSignals.h"
 #include "packages/traffic/TrafficSystem.h"
 
 namespace content {
@@ -65,6 +65,8 @@ int BuildTrafficLights(Transform* parent, traffic::TrafficSystem* system) {
     const SignalLook& l = Look();
     const traffic::LaneGraph& graph = system->graph();
     const traffic::StreetGrid& grid = graph.grid();
+    auto* signals = parent->gameObject()->AddComponent<traffic::TrafficSignals>();
+    signals->trafficSystem = system;
     int count = 0;
     for (int n = 0; n < static_cast<int>(graph.intersections().size()); ++n) {
         const traffic::Intersection& node = graph.intersections()[static_cast<size_t>(n)];
@@ -91,12 +93,12 @@ int BuildTrafficLights(Transform* parent, traffic::TrafficSystem* system) {
             Piece("GreenOff", t, l.cube, l.greenOff, {0, 3.32f, 0.15f}, {0.24f, 0.24f, 0.03f});
             SceneObject* red = Piece("Red", t, l.cube, l.redOn, {0, 3.78f, 0.17f}, {0.24f, 0.24f, 0.03f});
             SceneObject* green = Piece("Green", t, l.cube, l.greenOn, {0, 3.32f, 0.17f}, {0.24f, 0.24f, 0.03f});
-            auto* light = signal->AddComponent<traffic::TrafficLight>();
-            light->trafficSystem = system;
-            light->node = n;
-            light->axis = lane.axis;
-            light->redLamp = red;
-            light->greenLamp = green;
+            traffic::TrafficSignals::Head head;
+            head.node = n;
+            head.axis = lane.axis;
+            head.redLamp = red;
+            head.greenLamp = green;
+            signals->heads.push_back(head);
         }
     }
     return count;

@@ -10,6 +10,7 @@ class TrafficSystem;
 }
 
 namespace content {
-// Builds the signals for the system's current lane graph under `parent`; returns how many.
+// Builds the signals for the system's current lane graph under `parent`, driven by a
+// TrafficSignals component on `parent`; returns how many heads.
 int BuildTrafficLights(engine::Transform* parent, traffic::TrafficSystem* system);
 }  // namespace content

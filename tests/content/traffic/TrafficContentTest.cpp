@@ -16,7 +16,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/core/GameDataAssets.h"
-#include "packages/traffic/TrafficLight.h"
+#include "packages/traffic/TrafficSignals.h"
 #include "packages/traffic/TrafficSystem.h"
 #include "packages/traffic/TrafficVehicle.h"
 #include "packages/traffic/VehiclePool.h"
@@ -121,15 +121,16 @@ TEST_F(TrafficContentTest, SignalsStandAtEveryLitJunctionAndShowWhatTheLightsSay
     int approaches = 0;
     for (const traffic::Intersection& n : system->graph().intersections())
         if (n.approaches >= 3) approaches += n.approaches;
-    std::vector<traffic::TrafficLight*> signals = city->GetComponentsInChildren<traffic::TrafficLight>();
-    EXPECT_EQ(static_cast<int>(signals.size()), approaches) << "one head per street at every lit junction";
+    auto* signals = city->GetComponentInChildren<traffic::TrafficSignals>();
+    ASSERT_NE(signals, nullptr);
+    EXPECT_EQ(static_cast<int>(signals->heads.size()), approaches) << "one head per street at every lit junction";
     bool sawRed = false, sawGreen = false;
     for (int frame = 0; frame < 60 * 30; frame += 30) {
         Step(30);
-        for (traffic::TrafficLight* s : signals) {
-            const bool green = system->IsGreen(s->node, s->axis);
-            ASSERT_EQ(s->greenLamp->activeSelf(), green);
-            ASSERT_EQ(s->redLamp->activeSelf(), !green);
+        for (const traffic::TrafficSignals::Head& h : signals->heads) {
+            const bool green = system->IsGreen(h.node, h.axis);
+            ASSERT_EQ(h.greenLamp->activeSelf(), green);
+            ASSERT_EQ(h.redLamp->activeSelf(), !green);
             sawRed |= !green, sawGreen |= green;
         }
     }
