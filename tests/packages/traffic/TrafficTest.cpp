@@ -637,6 +637,39 @@ TEST_P(HitByACar, HardHitsTurnTheVehicleDynamicAndBothSidesHearTheContact) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, HitByACar, ::testing::Values(HitCase{14.0f, true}, HitCase{1.5f, false}));
 
+TEST_F(TrafficTest, AKnockedOffCarLeftFarBehindComesBackOnALaneKinematicAgain) {
+    Start(Grid(12, 12, 84.0f), 0, {-400, 0, -400});
+    int lane = traffic->graph().NearestStreetLane({-400, 0, -400});
+    TrafficVehicle* car = traffic->PlaceVehicle("Car", lane, 30);
+    ASSERT_NE(car, nullptr);
+    Step(2);
+    SceneObject* ram = Make("Ram");
+    LanePose at = traffic->graph().PoseAt(lane, 30);
+    Vector3 side{at.forward.z, 0, -at.forward.x};
+    ram->transform()->SetPosition(at.position + side * 2.4f + Vector3{0, 0.9f, 0});
+    ram->AddComponent<BoxCollider>()->SetSize({1.9f, 1.4f, 4.4f});
+    auto* rb = ram->AddComponent<Rigidbody>();
+    rb->SetMass(1500);
+    rb->SetUseGravity(false);
+    rb->SetVelocity(-side * 15);
+    StepSeconds(1);
+    ASSERT_FALSE(car->onLane());
+    ASSERT_FALSE(car->GetComponent<Rigidbody>()->isKinematic());
+    EXPECT_EQ(car->gameObject()->layer(), 0) << "off the traffic layer, so other cars' probes see it";
+    Destroy(ram);
+    anchor->transform()->SetPosition({400, 0, 400});
+    StepSeconds(3);
+    EXPECT_TRUE(car->onLane());
+    EXPECT_TRUE(car->GetComponent<Rigidbody>()->isKinematic());
+    EXPECT_EQ(car->gameObject()->layer(), traffic->trafficLayer);
+    Vector3 p = car->transform()->position();
+    EXPECT_LT(std::hypot(p.x - 400, p.z - 400), traffic->spawnRadius + 1);
+    const float s0 = traffic->StateOf(*car).s;
+    const int lane0 = traffic->StateOf(*car).lane;
+    StepSeconds(2);
+    EXPECT_TRUE(traffic->StateOf(*car).lane != lane0 || traffic->StateOf(*car).s > s0 + 3) << "and drives on";
+}
+
 std::vector<Vector3> RunCity(uint64_t seed) {
     HeadlessWorld world(1.0f / 60.0f, seed);
     Ground(world, 2000);
