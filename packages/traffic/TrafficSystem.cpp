@@ -255,7 +255,9 @@ bool TrafficSystem::FindSpotNear(Vector3 point, float length, int& lane, float& 
 TrafficVehicle* TrafficSystem::Spawn(const VehiclePoolEntry& entry, int lane, float s) {
     engine::Template t = engine::FindTemplate(entry.templateName);
     if (!t) {
-        engine::Log::Error("TrafficSystem: no vehicle template named " + entry.templateName);
+        // Said once per template: the population rounds would otherwise repeat it every second.
+        if (missingTemplates_.insert(entry.templateName).second)
+            engine::Log::Error("TrafficSystem: no vehicle template named " + entry.templateName);
         return nullptr;
     }
     LanePose pose = graph_.PoseAt(lane, s);
@@ -486,8 +488,7 @@ void TrafficSystem::Clearance(int index, Agent& a, float& soft, float& hard) {
     hard = std::min({leader - kHardMargin, a.obstacle - kHardMargin, line});
 }
 
-void TrafficSystem::Probe(Agent& a, int index) {
-    (void)index;
+void TrafficSystem::Probe(Agent& a) {
     LanePose pose = graph_.PoseAt(a.lane, a.s);
     const float radius = std::min(a.width * 0.5f, 1.0f);
     Vector3 front = pose.position + pose.forward * (a.length * 0.5f);
@@ -583,7 +584,7 @@ void TrafficSystem::Simulate(float dt) {
         if (!a.onLane) continue;
         const int index = static_cast<int>(i);
         Plan(a);
-        if (probeInterval <= 1 || (step_ + index) % probeInterval == 0) Probe(a, index);
+        if (probeInterval <= 1 || (step_ + index) % probeInterval == 0) Probe(a);
         float soft = 0, hard = 0;
         Clearance(index, a, soft, hard);
         const Lane& here = graph_.lane(a.lane);

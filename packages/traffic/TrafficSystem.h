@@ -13,6 +13,7 @@
 // free street lanes around the followed transform. Vehicles that fall farther than
 // `recycleDistance` behind are taken up and put down again around it, so the count stays.
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,7 +151,7 @@ private:
     // Free distance ahead (front bumper to the next thing to keep `safeGap` from) and the hard
     // limit the vehicle may not pass this step.
     void Clearance(int index, Agent& a, float& soft, float& hard);
-    void Probe(Agent& a, int index);
+    void Probe(Agent& a);
     bool MayEnter(const Agent& a, int connector) const;
     void Advance(Agent& a, float distance);
     void Pose(const Agent& a);
@@ -169,6 +170,7 @@ private:
         AddedCallback done;
     };
     std::vector<PendingAdd> pending_;
+    std::set<std::string> missingTemplates_;
     engine::Ref<engine::Transform> camera_;
     const VehiclePool* pool_ = nullptr;
     engine::RandomGenerator rng_;

@@ -696,6 +696,23 @@ TEST(TrafficDeterminism, SameSeedSameTraffic) {
     EXPECT_TRUE(differs);
 }
 
+TEST_F(TrafficTest, APoolEntryWithoutATemplateIsReportedOnceAndTheOthersStillCome) {
+    Ground(world, 2000);
+    anchor = Make("Anchor");
+    traffic = MakeTraffic(world, CityGrid());
+    VehiclePool pool;
+    pool.vehicles = {{"Car", "Test_Car", 1.0f}, {"Ghost", "No_Such_Template", 1.0f}};
+    TestPool();  // registers the test templates
+    ASSERT_TRUE(traffic->Initialise(anchor->transform(), 30, &pool));
+    StepSeconds(3);
+    EXPECT_EQ(traffic->VehicleCount(), 30);
+    for (TrafficVehicle* v : traffic->Vehicles()) EXPECT_EQ(v->vehicleType, "Car");
+    EXPECT_EQ(log().Count("TrafficSystem: no vehicle template named No_Such_Template"), 1);
+    bool called = false;
+    EXPECT_FALSE(traffic->AddVehicle("Ghost", {0, 0, 0}, [&](TrafficVehicle*, int) { called = true; }));
+    EXPECT_FALSE(called);
+}
+
 TEST_F(TrafficTest, InitialisingWithoutAPoolFails) {
     Ground(world, 100);
     traffic = MakeTraffic(world, CityGrid());
