@@ -403,6 +403,12 @@ void TrafficSystem::KnockOff(TrafficVehicle& vehicle, const engine::Collision& c
     if (a.body) {
         a.body->SetIsKinematic(false);
         a.body->SetVelocity(velocity);
+        // The step that reported the hit met an immovable body: the other side was stopped as if by
+        // a wall. The car gets its share of that shove, as two bodies of these masses would share it.
+        if (collision.rigidbody) {
+            const float mine = a.body->mass(), theirs = collision.rigidbody->mass();
+            a.body->AddForce(collision.impulse * (mine / (mine + theirs)), engine::ForceMode::Impulse);
+        }
         a.body->WakeUp();
     }
     vehicle.OnKnockedOff.Invoke(collision);

@@ -608,7 +608,11 @@ TEST_P(HitByACar, HardHitsTurnTheVehicleDynamicAndBothSidesHearTheContact) {
     ASSERT_NE(car, nullptr);
     Step(3);
     int knocked = 0;
-    car->OnKnockedOff.AddListener([&](const Collision&) { ++knocked; });
+    Vector3 knockedOffVelocity;
+    car->OnKnockedOff.AddListener([&](const Collision&) {
+        ++knocked;
+        knockedOffVelocity = car->GetComponent<Rigidbody>()->velocity();
+    });
     auto* carLog = car->gameObject()->AddComponent<ContactLog>();
     // The player's car comes in from the side, across the lane.
     LanePose at = traffic->graph().PoseAt(lane, traffic->StateOf(*car).s);
@@ -632,6 +636,12 @@ TEST_P(HitByACar, HardHitsTurnTheVehicleDynamicAndBothSidesHearTheContact) {
     EXPECT_EQ(dynamic, GetParam().knocksOff);
     EXPECT_EQ(!car->onLane(), GetParam().knocksOff);
     EXPECT_EQ(knocked, GetParam().knocksOff ? 1 : 0);
+    if (GetParam().knocksOff) {
+        // Shoved the way the player's car was going, and by no more than it brought.
+        float shove = Vector3::Dot(knockedOffVelocity, -side);
+        EXPECT_GT(shove, 1.0f);
+        EXPECT_LT(shove, GetParam().speed);
+    }
     EXPECT_EQ(traffic->VehicleCount(), 1) << "a knocked-off car is still traffic's, for recycling";
 }
 
