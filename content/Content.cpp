@@ -3,6 +3,7 @@
 #include "content/scenes/Scenes.h"
 #include "content/sounds/SoundBank.h"
 #include "content/vehicles/Bikes.h"
+#include "content/traffic/TrafficVehicles.h"
 #include "content/vehicles/Helicopter.h"
 #include "content/world/CityEnvironment.h"
 #include "engine/core/Addressables.h"
@@ -11,6 +12,7 @@
 #include "game/core/GameEventSO.h"
 #include "game/flow/Loading.h"
 #include "game/flow/SoundManager.h"
+#include "packages/traffic/VehiclePool.h"
 
 namespace content {
 
@@ -22,6 +24,8 @@ void RegisterContent(engine::Engine& engine) {
     BuildSoundBank();
     RegisterHelicopterTemplate();
     RegisterBikeTemplates();
+    RegisterTrafficVehicleTemplates();
+    traffic::RegisterVehiclePoolAssetType();
     engine::Addressables::Register(kCityEnvironmentLabel, CityEnvironmentTemplate(), 30);
     engine.RegisterScene({kBootstrapScene, "Bootstrap", &BuildBootstrapScene});
     engine.RegisterScene({kSplashScene, "Splash", &BuildSplashScene});

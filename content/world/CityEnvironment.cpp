@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "content/traffic/CityTraffic.h"
+#include "content/traffic/TrafficLights.h"
+#include "content/traffic/TrafficVehicles.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/nav/NavMesh.h"
@@ -12,6 +15,8 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "packages/traffic/TrafficSystem.h"
+#include "packages/traffic/VehiclePool.h"
 
 namespace content {
 using engine::Color;
@@ -85,6 +90,20 @@ void RegisterCityNavigationAreas() {
     engine::NavMesh::SetAreaCost(kRoadArea, 4.0f);  // people prefer the pavement
 }
 
+traffic::StreetGrid CityStreetGrid() { return CityStreetGrid(kBlocksPerSide); }
+
+traffic::StreetGrid CityStreetGrid(int blocksPerSide) {
+    traffic::StreetGrid grid;
+    const float half = blocksPerSide * kBlockPitch * 0.5f;
+    grid.nodesX = grid.nodesZ = blocksPerSide + 1;  // a street on every block boundary
+    grid.pitch = kBlockPitch;
+    grid.origin = {-half, 0.02f, -half};
+    grid.roadWidth = kRoadWidth;
+    grid.lanesPerDirection = 2;
+    grid.laneWidth = kRoadWidth / 4;
+    return grid;
+}
+
 engine::SceneObject* BuildCityEnvironment() { return BuildCityEnvironment(kBlocksPerSide); }
 
 engine::SceneObject* BuildCityEnvironment(int blocksPerSide) {
@@ -139,6 +158,15 @@ engine::SceneObject* BuildCityEnvironment(int blocksPerSide) {
                 }
         }
     }
+
+    // Traffic drives the streets above; how many cars is the player's stored density.
+    RegisterTrafficVehicleTemplates();
+    traffic::RegisterVehiclePoolAssetType();
+    SceneObject* trafficObj = SceneObject::Create("Traffic", city);
+    auto* system = trafficObj->AddComponent<traffic::TrafficSystem>();
+    system->BuildGraph(CityStreetGrid(blocksPerSide));
+    trafficObj->AddComponent<CityTraffic>()->trafficSystem = system;
+    BuildTrafficLights(SceneObject::Create("Signals", city)->transform(), system);
     return root;
 }
 
