@@ -51,6 +51,25 @@ void ThirdPersonCharacter::OnUpdate() {
     controller_->Move((horizontal + Vector3::up * verticalSpeed_) * dt);
     if (controller_->isGrounded() && verticalSpeed_ < -2.0f) verticalSpeed_ = -2.0f;
     velocity_ = (transform()->position() - before) / dt;
+    Animate(Vector3::ProjectOnPlane(velocity_, Vector3::up).Magnitude());
+}
+
+void ThirdPersonCharacter::Animate(float groundSpeed) {
+    if (!animator && !animatorSearched_) {
+        animatorSearched_ = true;
+        animator = GetComponentInChildren<engine::Animator>(true);
+    }
+    engine::Animator* a = animator.get();
+    if (!a) return;
+    // A run only shows once the body really goes faster than a walk (pushing into a wall with
+    // the run button held stays a walk or a stand).
+    const float runAbove = walkSpeed + 0.25f * (runSpeed - walkSpeed);
+    const std::string& want = groundSpeed < movingThreshold                 ? idleState
+                              : running_ && groundSpeed > runAbove ? runState
+                                                                   : walkState;
+    if (want == locomotion_) return;
+    locomotion_ = want;
+    a->CrossFadeInFixedTime(want, locomotionFade);
 }
 
 }  // namespace character

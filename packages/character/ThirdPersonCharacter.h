@@ -1,6 +1,11 @@
 #pragma once
 // The walking character: reads the "Horizontal"/"Vertical" axes (relative to the camera's heading)
 // and a run input, falls under gravity and moves with collisions on the engine's capsule mover.
+// When the character has a body with an animation controller (on this object or a child), the
+// locomotion states follow the ground speed: idle when still, walk, run above the walk speed.
+#include <string>
+
+#include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/physics/CharacterController.h"
 
@@ -15,6 +20,16 @@ public:
     // Movement is relative to this transform's heading (the live camera); world axes when empty.
     engine::Ref<engine::Transform> cameraTransform;
     bool canMove = true;
+
+    // The body's animation controller; found on this object or below it when left empty.
+    engine::Ref<engine::Animator> animator;
+    std::string idleState = "Idle";
+    std::string walkState = "Walk";
+    std::string runState = "Run";
+    float locomotionFade = 0.2f;   // seconds of cross-fade between locomotion states
+    float movingThreshold = 0.2f;  // m/s of ground speed below which the character stands
+    // The state the speed asked for last (empty before the first update or without a body).
+    const std::string& locomotionState() const { return locomotion_; }
 
     // Held run from the HUD (the sprint button); Shift on a keyboard also runs.
     void SetRunning(bool running) { runHeld_ = running; }
@@ -35,6 +50,9 @@ private:
     bool runLocked_ = false;
     bool running_ = false;
     engine::Vector3 velocity_;
+    bool animatorSearched_ = false;
+    std::string locomotion_;
+    void Animate(float groundSpeed);
 };
 
 }  // namespace character
