@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include "content/characters/Humanoid.h"
 #include "content/scenes/Scenes.h"
 #include "content/sounds/SoundBank.h"
 #include "content/world/CityEnvironment.h"
@@ -18,6 +19,7 @@ void RegisterContent(engine::Engine& engine) {
     SoundManager::RegisterMethods();
     RegisterLoadingMethods();
     BuildSoundBank();
+    RegisterHumanoidTemplates();
     engine::Addressables::Register(kCityEnvironmentLabel, CityEnvironmentTemplate(), 30);
     engine.RegisterScene({kBootstrapScene, "Bootstrap", &BuildBootstrapScene});
     engine.RegisterScene({kSplashScene, "Splash", &BuildSplashScene});

@@ -83,7 +83,8 @@ struct HumanoidLook {
     int id = 0;
     std::string name;
     engine::Color skin, hair, top, legs, shoes;
-    HairStyle hairStyle = HairStyle::Short;
+    HairStyle hairStyle = HairStyle::Short;  // a cap takes the hair colour
+    bool longSleeves = false;
     float height = 1.0f;  // scale of the bone lengths (1 = about 1.78 m)
     float build = 1.0f;   // scale of torso and limb girth
 };

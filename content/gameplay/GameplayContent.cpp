@@ -1,5 +1,6 @@
 #include "content/gameplay/GameplayContent.h"
 
+#include "content/characters/Humanoid.h"
 #include "content/gameplay/GameplayParts.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioListener.h"
@@ -45,13 +46,9 @@ Player BuildPlayer() {
     auto* input = p.root->AddComponent<character::ThirdPersonInput>();
     p.root->AddComponent<CameraStateChanger>();
 
-    SceneObject* body = SceneObject::Create("Body", p.root->transform());
-    body->transform()->SetLocalPosition({0, 0.9f, 0});
-    body->transform()->SetLocalScale({0.7f, 0.9f, 0.7f});
-    body->AddComponent<engine::MeshFilter>()->sharedMesh =
-        engine::Mesh::CreatePrimitive(engine::PrimitiveType::Capsule);
-    body->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
-        PropMaterial("PlayerBody", Color(0.2f, 0.45f, 0.9f, 1)));
+    // The walker's body: a humanoid whose idle, walk and run follow the walker's speed.
+    SceneObject* body = BuildHumanoid(0);
+    body->transform()->SetParent(p.root->transform(), false);
 
     p.camera = SceneObject::Create("PlayerCamera");
     p.camera->SetTag("MainCamera");
