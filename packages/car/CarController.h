@@ -34,15 +34,15 @@ struct CarHandling {
     engine::Vector3 centerOfMass{0, 0.25f, 0.1f};  // local to the root; kept low so turns do not tip the car
     DriveType driveType = DriveType::RearWheel;
     // Engine and gearbox.
-    float maxEngineTorque = 320;          // N m at peak revs
+    float maxEngineTorque = 280;          // N m at peak revs
     float idleRpm = 900;
     float peakTorqueRpm = 4200;
     float maxRpm = 6800;                  // limiter
     float shiftUpRpm = 6200;
     float shiftDownRpm = 2600;
-    std::vector<float> gearRatios{3.4f, 2.1f, 1.45f, 1.1f, 0.88f};  // forward gears, first to top
+    std::vector<float> gearRatios{3.5f, 2.2f, 1.55f, 1.2f, 0.95f};  // forward gears, first to top
     float reverseRatio = 3.2f;
-    float finalDrive = 3.6f;
+    float finalDrive = 4.1f;
     float drivetrainEfficiency = 0.85f;
     float shiftTime = 0.25f;              // s without drive while changing gear
     float topSpeedKmh = 190;              // the limiter in top gear never lets it pass this
@@ -143,6 +143,8 @@ public:
     int currentGear() const { return gear_; }
     float engineRpm() const { return rpm_; }
     bool braking() const { return brakingNow_; }
+    // Parked, handbrake or pedal held with nothing driving: a stopped car should not creep.
+    bool wantsHold() const { return holdWanted_; }
     bool sliding() const { return slip_ > 0.35f; }
     float tyreSlip() const { return slip_; }  // largest slip of the grounded wheels, 0..1
     int crashCount() const { return crashes_; }
@@ -187,6 +189,7 @@ private:
     float steerAngle_ = 0;
     float slip_ = 0;
     bool brakingNow_ = false;
+    bool holdWanted_ = false;
     bool reversingNow_ = false;
     int crashes_ = 0;
     bool lightsBraking_ = false;
