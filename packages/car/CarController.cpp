@@ -330,10 +330,6 @@ void CarController::UpdateVisuals() {
 }
 
 void CarController::SetLights() {
-    if (lightsSet_ && lightsBraking_ == brakingNow_ && lightsReversing_ == reversingNow_) return;
-    lightsSet_ = true;
-    lightsBraking_ = brakingNow_;
-    lightsReversing_ = reversingNow_;
     for (auto& r : brakeLights) {
         if (!r) continue;
         engine::Color c = brakingNow_ ? brakeLightOn : brakeLightOff;

@@ -192,9 +192,6 @@ private:
     bool holdWanted_ = false;
     bool reversingNow_ = false;
     int crashes_ = 0;
-    bool lightsBraking_ = false;
-    bool lightsReversing_ = false;
-    bool lightsSet_ = false;
 };
 
 }  // namespace car
