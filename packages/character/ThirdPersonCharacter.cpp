@@ -55,10 +55,8 @@ void ThirdPersonCharacter::OnUpdate() {
 }
 
 void ThirdPersonCharacter::Animate(float groundSpeed) {
-    if (!animator && !animatorSearched_) {
-        animatorSearched_ = true;
-        animator = GetComponentInChildren<engine::Animator>(true);
-    }
+    // Looked up again while missing: a body can be put on the walker after it started.
+    if (!animator) animator = GetComponentInChildren<engine::Animator>(true);
     engine::Animator* a = animator.get();
     if (!a) return;
     // A run only shows once the body really goes faster than a walk (pushing into a wall with
@@ -67,8 +65,9 @@ void ThirdPersonCharacter::Animate(float groundSpeed) {
     const std::string& want = groundSpeed < movingThreshold                 ? idleState
                               : running_ && groundSpeed > runAbove ? runState
                                                                    : walkState;
-    if (want == locomotion_) return;
+    if (want == locomotion_ && requestedOn_.get() == a) return;
     locomotion_ = want;
+    requestedOn_ = a;  // a new body gets its state even when the speed band did not change
     a->CrossFadeInFixedTime(want, locomotionFade);
 }
 

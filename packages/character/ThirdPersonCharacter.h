@@ -50,8 +50,8 @@ private:
     bool runLocked_ = false;
     bool running_ = false;
     engine::Vector3 velocity_;
-    bool animatorSearched_ = false;
     std::string locomotion_;
+    engine::Ref<engine::Animator> requestedOn_;
     void Animate(float groundSpeed);
 };
 
