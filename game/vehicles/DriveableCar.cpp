@@ -363,7 +363,9 @@ void DriveableCar::ExitDriveable(engine::Transform* driverTransform) {
     if (c) c->KillEngine();
     StopRoutine(brakeRoutine);
     brakeRoutine = StartRoutine(BrakeRoutine(c && c->enabled()));
-    const float roll = root ? root->eulerAngles().z : 0;
+    // Read-back angles carry float noise (60 comes back as 60.00001); a thousandth of a degree
+    // decides nothing, and a car at exactly 60 degrees is still left through the door.
+    const float roll = root ? std::round(root->eulerAngles().z * 1000.0f) / 1000.0f : 0;
     if (roll > 60 && roll < 300)
         ExitWithoutAnimation();
     else
