@@ -153,5 +153,64 @@ TEST(ScriptedClick, ClickIsHandledDuringTheEventSystemsUpdate) {
     EXPECT_EQ(after, (std::vector<int>{1, 1}));
 }
 
+TEST(ScriptedPress, APressHoldsTheButtonAcrossFramesUntilItsRelease) {
+    std::vector<bool> held;
+    Strings lines = RunMenu([&held](Menu& m, InputSystem& input, int64_t frame) {
+        held.push_back(m.gas->isPressed());
+        if (frame == 2) input.Apply(InputEvent::PressEvent("Canvas/Menu/Gas"));
+        if (frame == 5) input.Apply(InputEvent::ReleaseEvent("Canvas/Menu/Gas"));
+    });
+    EXPECT_EQ(lines, (Strings{"[info] Gas down, pressed yes", "[info] Gas up, pressed no"}));
+    // Seen before each frame's input: up, then held through frames 2..4, up again after the release.
+    EXPECT_EQ(held, (std::vector<bool>{false, false, true, true, true, false}));
+}
+
+TEST(ScriptedPress, ReleasingOnTheButtonClicksItAndPressesThatCannotHappenAreReported) {
+    struct Case {
+        const char* what;
+        std::function<void(Menu&, InputSystem&, int64_t)> feed;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {"press and release a plain button: one click, when let go",
+         [](Menu&, InputSystem& input, int64_t frame) {
+             if (frame == 2) input.Apply(InputEvent::PressEvent("Canvas/Menu/Play"));
+             if (frame == 4) input.Apply(InputEvent::ReleaseEvent("Canvas/Menu/Play"));
+         },
+         {"[info] Play pressed at frame 4"}},
+        {"the button went away while held: no click",
+         [](Menu& m, InputSystem& input, int64_t frame) {
+             if (frame == 2) input.Apply(InputEvent::PressEvent("Canvas/Menu/Play"));
+             if (frame == 3) m.play->gameObject()->SetActive(false);
+             if (frame == 4) input.Apply(InputEvent::ReleaseEvent("Canvas/Menu/Play"));
+         },
+         {}},
+        {"release without a press",
+         [](Menu&, InputSystem& input, int64_t frame) {
+             if (frame == 2) input.Apply(InputEvent::ReleaseEvent("Canvas/Menu/Gas"));
+         },
+         {"[warning] Release on Canvas/Menu/Gas: not held"}},
+        {"pressed twice",
+         [](Menu&, InputSystem& input, int64_t frame) {
+             if (frame == 2 || frame == 3) input.Apply(InputEvent::PressEvent("Canvas/Menu/Gas"));
+         },
+         {"[info] Gas down, pressed yes", "[warning] Press on Canvas/Menu/Gas: already held"}},
+        {"no such button",
+         [](Menu&, InputSystem& input, int64_t frame) {
+             if (frame == 2) input.Apply(InputEvent::PressEvent("Canvas/Menu/Brake"));
+         },
+         {"[warning] Press on Canvas/Menu/Brake: no such button"}},
+        {"the event system goes while the pedal is held: let go without a click",
+         [](Menu& m, InputSystem& input, int64_t frame) {
+             if (frame == 2) input.Apply(InputEvent::PressEvent("Canvas/Menu/Gas"));
+             if (frame == 4) m.events->gameObject()->SetActive(false);
+             if (frame == 5) input.Apply(InputEvent::ReleaseEvent("Canvas/Menu/Gas"));
+         },
+         {"[info] Gas down, pressed yes", "[info] Gas up, pressed no",
+          "[warning] Release on Canvas/Menu/Gas: no active EventSystem"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunMenu(c.feed), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace ui_test
