@@ -1,8 +1,10 @@
 #include "content/Content.h"
 
+#include "content/Layers.h"
 #include "content/characters/Humanoid.h"
 #include "content/scenes/Scenes.h"
 #include "content/sounds/SoundBank.h"
+#include "content/vehicles/CarModels.h"
 #include "content/world/CityEnvironment.h"
 #include "engine/core/Addressables.h"
 #include "engine/core/Engine.h"
@@ -20,6 +22,8 @@ void RegisterContent(engine::Engine& engine) {
     RegisterLoadingMethods();
     BuildSoundBank();
     RegisterHumanoidTemplates();
+    RegisterLayers();
+    RegisterCarTemplates();
     engine::Addressables::Register(kCityEnvironmentLabel, CityEnvironmentTemplate(), 30);
     engine.RegisterScene({kBootstrapScene, "Bootstrap", &BuildBootstrapScene});
     engine.RegisterScene({kSplashScene, "Splash", &BuildSplashScene});

@@ -20,7 +20,7 @@ inline constexpr int kProps = 15;     // street furniture, pick-ups' solid parts
 
 namespace tags {
 inline constexpr const char* kPlayer = "Player";
-inline constexpr const char* kPlayerVehicle = "Player Vehicle";
+inline constexpr const char* kVehicle = "Vehicle";
 inline constexpr const char* kTraffic = "Traffic";
 inline constexpr const char* kHuman = "Human";
 inline constexpr const char* kBoost = "Boost";

@@ -5,7 +5,7 @@
 //
 // The hierarchy (names are stable; other code finds the parts by them):
 //   Vehicle_Car_<i>        root: Rigidbody, RaycastVehicle, car::CarController, the body's
-//                          BoxCollider; layer "vehicles", tag "Player Vehicle"
+//                          BoxCollider; layer "vehicles", tag "Vehicle"
 //     Body                 every body mesh (the part lowered or raised as one)
 //       Chassis, Cabin, Glass_Front, Glass_Rear, Glass_Left, Glass_Right, Bumper_Front, Bumper_Rear
 //       HeadLight_L, HeadLight_R          lamps (emissive white)
@@ -14,7 +14,8 @@
 //       SteeringWheel
 //     Doors
 //       Door_FL            driver's door first (left-hand drive). Each door is a hinge pivot at
-//       Door_FR            its front edge: turning its local Y opens it (positive = outward).
+//       Door_FR            its front edge: a positive turn about local Y swings the left doors
+//                          out, a negative one the right doors.
 //       (Door_RL, Door_RR  on four-door bodies)
 //         <door>_Panel, <door>_Window   the door's meshes
 //         DoorHandle       (driver's door) left-hand IK target on the outside handle

@@ -49,7 +49,7 @@ struct CarHandling {
     float reverseTopSpeedKmh = 30;
     // Resistance.
     float dragCoefficient = 0.42f;        // aerodynamic drag force = coefficient * v^2 (N at m/s)
-    float rollingResistance = 12;         // N per m/s
+    float rollingResistance = 3;          // N per m/s
     float downforce = 1.2f;               // N per (m/s)^2, pressing the tyres down at speed
     // Brakes.
     float brakeTorque = 2200;             // N m per wheel at full pedal
