@@ -19,6 +19,14 @@
 //   "Idle" (default, loops), "Walk" (loops), "Run" (loops), "EnteringCar", "EnterCarSecondHalf",
 //   "Exiting Car", "Pull Heavy Object Start", "Pull Heavy Object" (loops),
 //   "Pull Heavy Object Stop", "Pulled From Seat", "Driving" (the seated pose at the wheel, loops).
+// Placement: standing clips keep the feet on the root's y = 0. The seated clips ("Driving", the end
+// of "EnterCarSecondHalf", the start of "Exiting Car" and "Pulled From Seat") treat the root as the
+// seat point on the cushion: hips 0.12 m above it, knees level with the hips about 0.46 m ahead,
+// feet about 0.3 m below and 0.72 m ahead of the root (0.17 m either side), hands about 0.5 m up
+// and 0.46 m ahead, where a wheel rim sits; IK pulls hands and feet the last few centimetres.
+// Bone frames: every bone's rest local rotation is identity; arms and legs hang along -y, feet
+// and the face point +z. A hand or foot goal rotation equal to the root's rotation gives the rest
+// orientation (hand pointing down its arm, foot flat forward).
 // Nothing moves between states by itself: callers cross-fade (the walker by its speed, the vehicle
 // code through the enter/exit choreography). A clip file that is missing or bad is logged and its
 // state stays, playing no pose, so the rest of the game carries on.

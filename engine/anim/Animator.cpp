@@ -623,7 +623,7 @@ void Animator::ApplyBonePose() {
             for (PoseBlend& p : poseBlend_)
                 if (p.bone == t) return p;
             const RestPose& r = RestOf(t);
-            poseBlend_.push_back({t, r.rotation, r.position, r.rotation, r.position, false, false, false});
+            poseBlend_.push_back({t, r.rotation, r.position, r.rotation, r.position, false});
             return poseBlend_.back();
         };
         // The source pose first (bones it leaves alone sit at rest) ...
@@ -635,8 +635,8 @@ void Animator::ApplyBonePose() {
                 if (!t) continue;
                 const BoneCurve& c = b.clip->bones[i];
                 PoseBlend& e = entryFor(t);
-                if (c.hasRotation()) e.rotation = c.SampleRotation(local), e.rotates = true;
-                if (c.hasPosition()) e.position = c.SamplePosition(local), e.moves = true;
+                if (c.hasRotation()) e.rotation = c.SampleRotation(local);
+                if (c.hasPosition()) e.position = c.SamplePosition(local);
             }
         }
         // ... then toward the destination by the fade weight; bones it leaves alone head for rest.
@@ -654,8 +654,6 @@ void Animator::ApplyBonePose() {
                     const Vector3 toPos = c.hasPosition() ? c.SamplePosition(local) : e.restPosition;
                     e.rotation = Quaternion::Slerp(e.rotation, toRot, w);
                     e.position = Vector3::LerpUnclamped(e.position, toPos, w);
-                    e.rotates = e.rotates || c.hasRotation();
-                    e.moves = e.moves || c.hasPosition();
                 }
             }
             for (PoseBlend& e : poseBlend_) {
@@ -664,9 +662,13 @@ void Animator::ApplyBonePose() {
                 e.position = Vector3::LerpUnclamped(e.position, e.restPosition, w);
             }
         }
+        // Bones an earlier clip moved and these clips leave alone go back to rest, so a state
+        // switch never leaves a limb where the previous state put it.
+        for (size_t i = 0; i < restPoses_.size(); ++i)
+            if (Transform* t = restPoses_[i].bone.get()) entryFor(t);
         for (const PoseBlend& e : poseBlend_) {
-            if (e.rotates) e.bone->SetLocalRotation(e.rotation);
-            if (e.moves) e.bone->SetLocalPosition(e.position);
+            e.bone->SetLocalRotation(e.rotation);
+            e.bone->SetLocalPosition(e.position);
         }
     }
 }

@@ -21,8 +21,9 @@
 //   7. states with a bone clip write their sampled local pose onto the bones (a humanoid bone name
 //      goes through the avatar, any other name is a transform under this object). During a fade
 //      the two clips' rotations are slerped and positions lerped by the fade weight; a bone only
-//      one clip moves blends against its rest pose (as it was when first animated). A later
-//      layer's pose overrides an earlier one's on the bones it moves.
+//      one clip moves blends against its rest pose (as it was when first animated), and a bone
+//      some earlier clip moved but the playing ones leave alone (a channel they lack included)
+//      is put back at rest. A later layer's pose overrides an earlier one's.
 // Then, if any layer has its IK pass on: OnAnimatorIK(layer) on every enabled component of the
 // object for each such layer, after which the IK goals are applied to the avatar's bones; last,
 // the `afterPose` hook (where rigging constraints plug in).
@@ -223,7 +224,6 @@ private:
         Vector3 restPosition;
         Quaternion rotation;
         Vector3 position;
-        bool rotates, moves;
         bool inDestination;
     };
     struct SavedPose {

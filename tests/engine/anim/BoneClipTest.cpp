@@ -254,6 +254,24 @@ TEST_F(BonePoseTest, ACrossFadeSlerpsTheTwoClipsByTheFadeWeight) {
     ExpectRot(hips->localRotation(), Quaternion::Euler(0, 40, 0));
 }
 
+TEST_F(BonePoseTest, BonesTheNewStateLeavesAloneGoBackToRest) {
+    auto both = Turn("Both", 1.0f, true, 60, 60);
+    both->Add("Prop").AddPositionKey(PositionKey(0, {0, 3, 0}));
+    both->bones[0].AddPositionKey(PositionKey(0, {0, 1.5f, 0}));
+    State("Both", both);
+    State("HipsOnly", Turn("HipsOnly", 1.0f, true, -30, -30));
+    Start();
+    world.Step();
+    ExpectNear(prop->localPosition(), {0, 3, 0});
+    ExpectNear(hips->localPosition(), {0, 1.5f, 0});
+    anim->Play("HipsOnly");  // a hard switch, no fade
+    world.Step();
+    ExpectRot(hips->localRotation(), Quaternion::Euler(0, -30, 0));
+    ExpectNear(hips->localPosition(), {0, 1, 0});  // the channel this clip lacks is at rest
+    ExpectNear(prop->localPosition(), {0, 0, 0});
+    ExpectRot(prop->localRotation(), Quaternion::Euler(0, 0, 30));
+}
+
 TEST_F(BonePoseTest, BonesMissingFromTheRigAreReportedOnceAndTheOthersStillMove) {
     auto clip = Turn("Partial", 1.0f, true, 0, 90);
     clip->Add("Tail").AddRotationKey(0, Quaternion::Euler(10, 0, 0));
