@@ -191,23 +191,28 @@ void BuildBody(const CarDesign& d, const Kit& kit, Transform* body, Built& out) 
     const float cz = d.cabinOffset;
     const float slope = d.cabinHeight * 0.9f;  // how far the screens lean
     Part("Cabin", body, {0, cabinY, cz}, {cabinW, d.cabinHeight, d.cabinLength}, kit.glass);
-    Part("Roof", body, {0, top + d.cabinHeight + 0.03f, cz}, {cabinW + 0.02f, 0.06f, d.cabinLength - slope * 0.6f},
+    Part("Roof", body, {0, top + d.cabinHeight + 0.03f, cz}, {cabinW + 0.02f, 0.06f, d.cabinLength + 0.04f},
          kit.paint);
-    float screenLen = std::sqrt(d.cabinHeight * d.cabinHeight + slope * slope * 0.25f);
-    float tilt = std::atan2(slope * 0.5f, d.cabinHeight) * 57.29578f;
-    Part("Glass_Front", body, {0, cabinY, cz + d.cabinLength * 0.5f + slope * 0.2f},
-         {cabinW * 0.96f, screenLen, 0.05f}, kit.glass, tilt);
+    // The screens lean from the cabin's top edges down onto the bonnet and the boot; a positive
+    // turn about X tips a panel's top forward.
+    const float run = slope * 0.5f;
+    const float screenLen = std::sqrt(d.cabinHeight * d.cabinHeight + run * run);
+    const float tilt = std::atan2(run, d.cabinHeight) * 57.29578f;
+    const float front = cz + d.cabinLength * 0.5f, rear = cz - d.cabinLength * 0.5f;
+    Part("Glass_Front", body, {0, cabinY, front + run * 0.5f}, {cabinW * 0.96f, screenLen, 0.05f}, kit.glass, -tilt);
     bool upright = d.shape == Shape::Hatchback || d.shape == Shape::Suv || d.shape == Shape::Pickup;
-    Part("Glass_Rear", body, {0, cabinY, cz - d.cabinLength * 0.5f - (upright ? 0.02f : slope * 0.2f)},
-         {cabinW * 0.96f, upright ? d.cabinHeight * 0.95f : screenLen, 0.05f}, kit.glass, upright ? -6.0f : -tilt);
+    const float rearRun = upright ? run * 0.25f : run;
+    Part("Glass_Rear", body, {0, cabinY, rear - rearRun * 0.5f},
+         {cabinW * 0.96f, std::sqrt(d.cabinHeight * d.cabinHeight + rearRun * rearRun), 0.05f}, kit.glass,
+         std::atan2(rearRun, d.cabinHeight) * 57.29578f);
     Part("Glass_Left", body, {-cabinW * 0.5f - 0.01f, cabinY, cz}, {0.03f, d.cabinHeight * 0.8f, d.cabinLength * 0.92f},
          kit.glass);
     Part("Glass_Right", body, {cabinW * 0.5f + 0.01f, cabinY, cz}, {0.03f, d.cabinHeight * 0.8f, d.cabinLength * 0.92f},
          kit.glass);
     for (float side : {-1.0f, 1.0f})
         Part(side < 0 ? "Pillar_L" : "Pillar_R", body,
-             {side * (cabinW * 0.5f - 0.03f), cabinY, cz + d.cabinLength * 0.5f}, {0.07f, d.cabinHeight, 0.07f},
-             kit.paint, tilt);
+             {side * (cabinW * 0.5f - 0.03f), cabinY, front + run * 0.5f}, {0.07f, screenLen, 0.07f}, kit.paint,
+             -tilt);
 
     // Shape details.
     if (d.shape == Shape::Pickup) {
