@@ -25,7 +25,9 @@ namespace {
 // The hip joints' height above the feet for a look of height 1; clips move the hips relative to it.
 constexpr float kHipHeight = 0.99f;
 
-Color Rgb(int r, int g, int b) { return Color(r / 255.0f, g / 255.0f, b / 255.0f, 1); }
+Color Rgb(int r, int g, int b) {
+    return Color(r / 255.0f, g / 255.0f, b / 255.0f, 1);
+}
 
 std::shared_ptr<engine::Mesh> Primitive(PrimitiveType type) {
     static std::map<PrimitiveType, std::shared_ptr<engine::Mesh>> cache;
@@ -115,28 +117,28 @@ private:
         Part(head, "EarL", PrimitiveType::Sphere, {-0.1f, 0.11f, 0}, {0.03f, 0.06f, 0.045f}, "skin", L.skin, false);
         Part(head, "EarR", PrimitiveType::Sphere, {0.1f, 0.11f, 0}, {0.03f, 0.06f, 0.045f}, "skin", L.skin, false);
         switch (L.hairStyle) {
-        case HairStyle::Short:
-            Part(head, "Hair", PrimitiveType::Sphere, {0, 0.165f, -0.012f}, {0.215f, 0.17f, 0.235f}, "hair", L.hair,
-                 false);
-            break;
-        case HairStyle::Long:
-            Part(head, "Hair", PrimitiveType::Sphere, {0, 0.16f, -0.012f}, {0.22f, 0.18f, 0.24f}, "hair", L.hair,
-                 false);
-            Part(head, "HairBack", PrimitiveType::Cube, {0, 0.04f, -0.075f}, {0.2f, 0.26f, 0.08f}, "hair", L.hair,
-                 false);
-            Part(head, "HairSideL", PrimitiveType::Cube, {-0.095f, 0.07f, -0.03f}, {0.035f, 0.17f, 0.11f}, "hair",
-                 L.hair, false);
-            Part(head, "HairSideR", PrimitiveType::Cube, {0.095f, 0.07f, -0.03f}, {0.035f, 0.17f, 0.11f}, "hair",
-                 L.hair, false);
-            break;
-        case HairStyle::Cap:
-            Part(head, "Cap", PrimitiveType::Sphere, {0, 0.175f, -0.005f}, {0.218f, 0.16f, 0.235f}, "cap", L.hair,
-                 false);
-            Part(head, "CapBrim", PrimitiveType::Cube, {0, 0.19f, 0.12f}, {0.19f, 0.018f, 0.11f}, "cap", L.hair, false,
-                 Quaternion::Euler(-8, 0, 0));
-            break;
-        case HairStyle::Bald:
-            break;
+            case HairStyle::Short:
+                Part(head, "Hair", PrimitiveType::Sphere, {0, 0.165f, -0.012f}, {0.215f, 0.17f, 0.235f}, "hair", L.hair,
+                     false);
+                break;
+            case HairStyle::Long:
+                Part(head, "Hair", PrimitiveType::Sphere, {0, 0.16f, -0.012f}, {0.22f, 0.18f, 0.24f}, "hair", L.hair,
+                     false);
+                Part(head, "HairBack", PrimitiveType::Cube, {0, 0.04f, -0.075f}, {0.2f, 0.26f, 0.08f}, "hair", L.hair,
+                     false);
+                Part(head, "HairSideL", PrimitiveType::Cube, {-0.095f, 0.07f, -0.03f}, {0.035f, 0.17f, 0.11f}, "hair",
+                     L.hair, false);
+                Part(head, "HairSideR", PrimitiveType::Cube, {0.095f, 0.07f, -0.03f}, {0.035f, 0.17f, 0.11f}, "hair",
+                     L.hair, false);
+                break;
+            case HairStyle::Cap:
+                Part(head, "Cap", PrimitiveType::Sphere, {0, 0.175f, -0.005f}, {0.218f, 0.16f, 0.235f}, "cap", L.hair,
+                     false);
+                Part(head, "CapBrim", PrimitiveType::Cube, {0, 0.19f, 0.12f}, {0.19f, 0.018f, 0.11f}, "cap", L.hair,
+                     false, Quaternion::Euler(-8, 0, 0));
+                break;
+            case HairStyle::Bald:
+                break;
         }
     }
 
@@ -161,14 +163,15 @@ private:
         const HumanoidLook& L = look_;
         const float s = side == 0 ? -1.0f : 1.0f;
         using B = HumanBodyBones;
-        Transform* upper = Bone(side == 0 ? B::LeftUpperLeg : B::RightUpperLeg, hips, {s * 0.095f * L.build, -0.03f, 0});
+        Transform* upper =
+            Bone(side == 0 ? B::LeftUpperLeg : B::RightUpperLeg, hips, {s * 0.095f * L.build, -0.03f, 0});
         Transform* lower = Bone(side == 0 ? B::LeftLowerLeg : B::RightLowerLeg, upper, {0, -0.45f, 0});
         Transform* foot = Bone(side == 0 ? B::LeftFoot : B::RightFoot, lower, {0, -0.43f, 0});
         Part(upper, "Thigh", PrimitiveType::Capsule, {0, -0.215f, 0}, {0.15f, 0.245f, 0.15f}, "legs", L.legs);
         Part(lower, "Shin", PrimitiveType::Capsule, {0, -0.2f, 0}, {0.115f, 0.23f, 0.115f}, "legs", L.legs);
         Part(foot, "Shoe", PrimitiveType::Cube, {0, -0.045f, 0.05f}, {0.105f, 0.075f, 0.25f}, "shoes", L.shoes, false);
-        Part(foot, "Sole", PrimitiveType::Cube, {0, -0.078f, 0.05f}, {0.11f, 0.015f, 0.255f}, "sole", Rgb(235, 235, 230),
-             false);
+        Part(foot, "Sole", PrimitiveType::Cube, {0, -0.078f, 0.05f}, {0.11f, 0.015f, 0.255f}, "sole",
+             Rgb(235, 235, 230), false);
     }
 };
 
@@ -206,8 +209,8 @@ std::vector<HumanoidLook> MakeRoster() {
 
 const std::vector<std::string>& HumanoidStateNames() {
     using namespace humanoid_states;
-    static const std::vector<std::string> names = {kIdle,     kWalk,  kRun,     kEnteringCar,     kEnterCarSecondHalf,
-                                                   kExitingCar, kPullStart, kPull, kPullStop, kPulledFromSeat,
+    static const std::vector<std::string> names = {kIdle,       kWalk,      kRun,  kEnteringCar, kEnterCarSecondHalf,
+                                                   kExitingCar, kPullStart, kPull, kPullStop,    kPulledFromSeat,
                                                    kDriving};
     return names;
 }

@@ -55,15 +55,12 @@ namespace content {
 
 // Bone names of the rig, in parent-before-child order.
 inline constexpr std::array<engine::HumanBodyBones, 19> kHumanoidBones = {
-    engine::HumanBodyBones::Hips,          engine::HumanBodyBones::Spine,
-    engine::HumanBodyBones::Chest,         engine::HumanBodyBones::Neck,
-    engine::HumanBodyBones::Head,          engine::HumanBodyBones::LeftShoulder,
-    engine::HumanBodyBones::LeftUpperArm,  engine::HumanBodyBones::LeftLowerArm,
-    engine::HumanBodyBones::LeftHand,      engine::HumanBodyBones::RightShoulder,
-    engine::HumanBodyBones::RightUpperArm, engine::HumanBodyBones::RightLowerArm,
-    engine::HumanBodyBones::RightHand,     engine::HumanBodyBones::LeftUpperLeg,
-    engine::HumanBodyBones::LeftLowerLeg,  engine::HumanBodyBones::LeftFoot,
-    engine::HumanBodyBones::RightUpperLeg, engine::HumanBodyBones::RightLowerLeg,
+    engine::HumanBodyBones::Hips,          engine::HumanBodyBones::Spine,         engine::HumanBodyBones::Chest,
+    engine::HumanBodyBones::Neck,          engine::HumanBodyBones::Head,          engine::HumanBodyBones::LeftShoulder,
+    engine::HumanBodyBones::LeftUpperArm,  engine::HumanBodyBones::LeftLowerArm,  engine::HumanBodyBones::LeftHand,
+    engine::HumanBodyBones::RightShoulder, engine::HumanBodyBones::RightUpperArm, engine::HumanBodyBones::RightLowerArm,
+    engine::HumanBodyBones::RightHand,     engine::HumanBodyBones::LeftUpperLeg,  engine::HumanBodyBones::LeftLowerLeg,
+    engine::HumanBodyBones::LeftFoot,      engine::HumanBodyBones::RightUpperLeg, engine::HumanBodyBones::RightLowerLeg,
     engine::HumanBodyBones::RightFoot,
 };
 

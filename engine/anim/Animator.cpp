@@ -593,7 +593,8 @@ const Animator::ClipBinding& Animator::BindingOf(const std::shared_ptr<const Bon
     for (const BoneCurve& curve : clip->bones) {
         Transform* t = nullptr;
         for (int i = 0; i < kHumanBoneCount && !t; ++i)
-            if (curve.bone == HumanBoneName(static_cast<HumanBodyBones>(i))) t = GetBoneTransform(static_cast<HumanBodyBones>(i));
+            if (curve.bone == HumanBoneName(static_cast<HumanBodyBones>(i)))
+                t = GetBoneTransform(static_cast<HumanBodyBones>(i));
         if (!t) t = FindDeep(transform(), curve.bone);
         if (!t)
             WarnOnce("bone:" + curve.bone,
@@ -615,7 +616,7 @@ void Animator::ApplyBonePose() {
         const bool curMoves = cur && cur->motion;
         const bool nxtMoves = nxt && nxt->motion;
         if (!curMoves && !nxtMoves) continue;
-        const float w = !L.inTransition ? 0.0f
+        const float w = !L.inTransition            ? 0.0f
                         : L.transitionDuration > 0 ? std::min(1.0f, L.transitionElapsed / L.transitionDuration)
                                                    : 1.0f;
         poseBlend_.clear();
@@ -765,7 +766,8 @@ void Animator::ApplyIK() {
     auto active = [](const IKGoal& g) { return g.positionWeight > 0 || g.rotationWeight > 0; };
     auto hint = [&](AvatarIKHint h) -> const IKHint& { return hints_[static_cast<int>(h)]; };
     if (active(lf)) SolveLimb(B::LeftUpperLeg, B::LeftLowerLeg, B::LeftFoot, lf, hint(AvatarIKHint::LeftKnee), true);
-    if (active(rf)) SolveLimb(B::RightUpperLeg, B::RightLowerLeg, B::RightFoot, rf, hint(AvatarIKHint::RightKnee), true);
+    if (active(rf))
+        SolveLimb(B::RightUpperLeg, B::RightLowerLeg, B::RightFoot, rf, hint(AvatarIKHint::RightKnee), true);
     if (active(lh)) SolveLimb(B::LeftUpperArm, B::LeftLowerArm, B::LeftHand, lh, hint(AvatarIKHint::LeftElbow), false);
     if (active(rh))
         SolveLimb(B::RightUpperArm, B::RightLowerArm, B::RightHand, rh, hint(AvatarIKHint::RightElbow), false);

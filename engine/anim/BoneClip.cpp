@@ -19,7 +19,9 @@ size_t SegmentOf(const std::vector<Key>& keys, float time) {
     return static_cast<size_t>(std::max<std::ptrdiff_t>(0, (it - keys.begin()) - 1));
 }
 
-bool Finite(float v) { return std::isfinite(v); }
+bool Finite(float v) {
+    return std::isfinite(v);
+}
 
 // Catmull-Rom style slope at key i from its neighbours (one-sided at the ends).
 Vector3 NeighbourSlope(const std::vector<PositionKey>& keys, size_t i) {
@@ -162,8 +164,7 @@ std::shared_ptr<BoneClip> BoneClip::FromJson(std::string_view text, std::string_
                         throw std::invalid_argument("expected at least " + std::to_string(minSize) + " numbers");
                     std::vector<float> v;
                     for (const Json& n : k) v.push_back(ReadFloat(n));
-                    if (!std::all_of(v.begin(), v.end(), Finite))
-                        throw std::invalid_argument("a value is not finite");
+                    if (!std::all_of(v.begin(), v.end(), Finite)) throw std::invalid_argument("a value is not finite");
                     add(v);
                 } catch (const std::exception& e) {
                     Log::Warning(src + ": a \"" + field + "\" key of bone '" + curve.bone + "' is bad (" + e.what() +
@@ -171,9 +172,8 @@ std::shared_ptr<BoneClip> BoneClip::FromJson(std::string_view text, std::string_
                 }
             }
         };
-        eachKey("euler", 4, [&](const std::vector<float>& v) {
-            curve.AddRotationKey(v[0], Quaternion::Euler(v[1], v[2], v[3]));
-        });
+        eachKey("euler", 4,
+                [&](const std::vector<float>& v) { curve.AddRotationKey(v[0], Quaternion::Euler(v[1], v[2], v[3])); });
         eachKey("rotation", 5, [&](const std::vector<float>& v) {
             const Quaternion q(v[1], v[2], v[3], v[4]);
             if (Quaternion::Dot(q, q) < 1e-12f) throw std::invalid_argument("a zero quaternion");

@@ -18,7 +18,9 @@ void ThirdPersonCharacter::OnCreate() {
     }
 }
 
-bool ThirdPersonCharacter::isGrounded() const { return controller_ && controller_->isGrounded(); }
+bool ThirdPersonCharacter::isGrounded() const {
+    return controller_ && controller_->isGrounded();
+}
 
 void ThirdPersonCharacter::OnUpdate() {
     const float dt = engine::Time::deltaTime();
@@ -35,9 +37,9 @@ void ThirdPersonCharacter::OnUpdate() {
         }
         input = Vector3::ClampMagnitude(forward * v + right * h, 1.0f);
     }
-    running_ = input.SqrMagnitude() > 0 &&
-               (runHeld_ || runLocked_ || engine::Input::GetKey(engine::KeyCode::LeftShift) ||
-                engine::Input::GetKey(engine::KeyCode::RightShift));
+    running_ =
+        input.SqrMagnitude() > 0 && (runHeld_ || runLocked_ || engine::Input::GetKey(engine::KeyCode::LeftShift) ||
+                                     engine::Input::GetKey(engine::KeyCode::RightShift));
     Vector3 horizontal = input * (running_ ? runSpeed : walkSpeed);
     if (input.SqrMagnitude() > 1e-4f) {
         engine::Quaternion want = engine::Quaternion::LookRotation(input, Vector3::up);
@@ -62,7 +64,7 @@ void ThirdPersonCharacter::Animate(float groundSpeed) {
     // A run only shows once the body really goes faster than a walk (pushing into a wall with
     // the run button held stays a walk or a stand).
     const float runAbove = walkSpeed + 0.25f * (runSpeed - walkSpeed);
-    const std::string& want = groundSpeed < movingThreshold                 ? idleState
+    const std::string& want = groundSpeed < movingThreshold        ? idleState
                               : running_ && groundSpeed > runAbove ? runState
                                                                    : walkState;
     if (want == locomotion_ && requestedOn_.get() == a) return;

@@ -13,10 +13,10 @@ namespace character {
 
 class ThirdPersonCharacter final : public engine::Component {
 public:
-    float walkSpeed = 2.5f;   // m/s
-    float runSpeed = 6.0f;    // m/s
-    float turnSpeed = 540.0f; // degrees per second toward the walking direction
-    float gravity = 20.0f;    // m/s^2 while airborne
+    float walkSpeed = 2.5f;    // m/s
+    float runSpeed = 6.0f;     // m/s
+    float turnSpeed = 540.0f;  // degrees per second toward the walking direction
+    float gravity = 20.0f;     // m/s^2 while airborne
     // Movement is relative to this transform's heading (the live camera); world axes when empty.
     engine::Ref<engine::Transform> cameraTransform;
     bool canMove = true;

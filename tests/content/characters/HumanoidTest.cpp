@@ -28,7 +28,9 @@ protected:
     // The pose of `state` at clip time t, read in the character's own frame.
     struct Pose {
         Animator* anim;
-        Vector3 At(B bone) const { return anim->transform()->InverseTransformPoint(anim->GetBoneTransform(bone)->position()); }
+        Vector3 At(B bone) const {
+            return anim->transform()->InverseTransformPoint(anim->GetBoneTransform(bone)->position());
+        }
     };
     Pose PoseAt(Animator* anim, const char* state, float t) {
         anim->PlayInFixedTime(state, 0, t);
@@ -71,11 +73,21 @@ TEST_F(HumanoidTest, EveryRosterLookBuildsWithEveryBoneMappedAndMeshed) {
         }
         // The chain a two-bone solve and the clips rely on.
         const std::pair<B, B> parentOf[] = {
-            {B::Spine, B::Hips},           {B::Chest, B::Spine},          {B::Neck, B::Chest},
-            {B::Head, B::Neck},            {B::LeftShoulder, B::Chest},   {B::LeftUpperArm, B::LeftShoulder},
-            {B::LeftLowerArm, B::LeftUpperArm}, {B::LeftHand, B::LeftLowerArm}, {B::RightHand, B::RightLowerArm},
-            {B::LeftUpperLeg, B::Hips},    {B::LeftLowerLeg, B::LeftUpperLeg}, {B::LeftFoot, B::LeftLowerLeg},
-            {B::RightUpperLeg, B::Hips},   {B::RightLowerLeg, B::RightUpperLeg}, {B::RightFoot, B::RightLowerLeg},
+            {B::Spine, B::Hips},
+            {B::Chest, B::Spine},
+            {B::Neck, B::Chest},
+            {B::Head, B::Neck},
+            {B::LeftShoulder, B::Chest},
+            {B::LeftUpperArm, B::LeftShoulder},
+            {B::LeftLowerArm, B::LeftUpperArm},
+            {B::LeftHand, B::LeftLowerArm},
+            {B::RightHand, B::RightLowerArm},
+            {B::LeftUpperLeg, B::Hips},
+            {B::LeftLowerLeg, B::LeftUpperLeg},
+            {B::LeftFoot, B::LeftLowerLeg},
+            {B::RightUpperLeg, B::Hips},
+            {B::RightLowerLeg, B::RightUpperLeg},
+            {B::RightFoot, B::RightLowerLeg},
         };
         for (auto [child, parent] : parentOf)
             EXPECT_EQ(anim->GetBoneTransform(child)->parent(), anim->GetBoneTransform(parent)) << HumanBoneName(child);
@@ -99,8 +111,10 @@ TEST_F(HumanoidTest, EveryRosterLookBuildsWithEveryBoneMappedAndMeshed) {
 TEST_F(HumanoidTest, LooksDifferInClothesSkinHairAndBuild) {
     const auto& roster = HumanoidRoster();
     std::set<std::string> tops, skins, styles, builds;
-    auto key = [](Color c) { return std::to_string(int(c.r * 255)) + "," + std::to_string(int(c.g * 255)) + "," +
-                                    std::to_string(int(c.b * 255)); };
+    auto key = [](Color c) {
+        return std::to_string(int(c.r * 255)) + "," + std::to_string(int(c.g * 255)) + "," +
+               std::to_string(int(c.b * 255));
+    };
     for (const auto& l : roster) {
         tops.insert(key(l.top));
         skins.insert(key(l.skin));
@@ -142,11 +156,16 @@ TEST_F(HumanoidTest, TheControllerHasEveryStateWithItsClipLoadedFromContent) {
         bool loop;
     };
     const Case cases[] = {
-        {states::kIdle, true},          {states::kWalk, true},
-        {states::kRun, true},           {states::kEnteringCar, false},
-        {states::kEnterCarSecondHalf, false}, {states::kExitingCar, false},
-        {states::kPullStart, false},    {states::kPull, true},
-        {states::kPullStop, false},     {states::kPulledFromSeat, false},
+        {states::kIdle, true},
+        {states::kWalk, true},
+        {states::kRun, true},
+        {states::kEnteringCar, false},
+        {states::kEnterCarSecondHalf, false},
+        {states::kExitingCar, false},
+        {states::kPullStart, false},
+        {states::kPull, true},
+        {states::kPullStop, false},
+        {states::kPulledFromSeat, false},
         {states::kDriving, true},
     };
     ASSERT_EQ(content::HumanoidStateNames().size(), std::size(cases));
@@ -223,11 +242,11 @@ TEST_F(HumanoidTest, IdleStandsAndDrivingSitsWithThighsForward) {
     EXPECT_NEAR(hips.y, 0.12f, 0.05f);  // the root is the seat point, the hips just above it
     for (B knee : {B::LeftLowerLeg, B::RightLowerLeg}) {
         EXPECT_NEAR(seated.At(knee).y, hips.y, 0.15f);  // thighs near level
-        EXPECT_GT(seated.At(knee).z, hips.z + 0.35f);    // and pointing forward
+        EXPECT_GT(seated.At(knee).z, hips.z + 0.35f);   // and pointing forward
     }
-    EXPECT_GT(seated.At(B::LeftFoot).z, hips.z + 0.5f);  // feet reach forward to the pedals
+    EXPECT_GT(seated.At(B::LeftFoot).z, hips.z + 0.5f);                 // feet reach forward to the pedals
     EXPECT_GT(seated.At(B::LeftHand).z, seated.At(B::Chest).z + 0.2f);  // hands forward to the wheel
-    EXPECT_GT(seated.At(B::Head).y, hips.y + 0.55f);                      // sitting up
+    EXPECT_GT(seated.At(B::Head).y, hips.y + 0.55f);                    // sitting up
 }
 
 TEST_F(HumanoidTest, GettingInEndsSeatedGettingOutEndsStandingAndPullingReachesForward) {

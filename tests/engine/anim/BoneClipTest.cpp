@@ -24,7 +24,9 @@ bool HasLineStarting(const LogCapture& log, LogLevel level, std::string_view sta
         if (e.level == level && e.text.rfind(start, 0) == 0) return true;
     return false;
 }
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 std::shared_ptr<BoneClip> Turn(std::string name, float length, bool loop, float fromYaw, float toYaw) {
     auto clip = std::make_shared<BoneClip>();
@@ -48,10 +50,10 @@ TEST(BoneCurveTest, RotationsSlerpBetweenKeysAndHoldAtTheEnds) {
         Quaternion expected;
     };
     const Case cases[] = {
-        {-1.0f, Quaternion::identity},         {0.0f, Quaternion::identity},
+        {-1.0f, Quaternion::identity},           {0.0f, Quaternion::identity},
         {0.25f, Quaternion::Euler(0, 22.5f, 0)}, {0.5f, Quaternion::Euler(0, 45, 0)},
-        {1.0f, Quaternion::Euler(0, 90, 0)},   {1.5f, Quaternion::Euler(45, 90, 0)},
-        {2.0f, Quaternion::Euler(90, 90, 0)},  {5.0f, Quaternion::Euler(90, 90, 0)},
+        {1.0f, Quaternion::Euler(0, 90, 0)},     {1.5f, Quaternion::Euler(45, 90, 0)},
+        {2.0f, Quaternion::Euler(90, 90, 0)},    {5.0f, Quaternion::Euler(90, 90, 0)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.t);
@@ -93,7 +95,8 @@ TEST(BoneCurveTest, PositionsAreLinearOrHermite) {
     // Without tangents, neighbours give them: evenly spaced keys on a line stay on the line.
     BoneCurve derived;
     derived.interpolation = PositionInterpolation::Hermite;
-    for (int i = 0; i < 4; ++i) derived.AddPositionKey(PositionKey(static_cast<float>(i), {static_cast<float>(2 * i), 0, 0}));
+    for (int i = 0; i < 4; ++i)
+        derived.AddPositionKey(PositionKey(static_cast<float>(i), {static_cast<float>(2 * i), 0, 0}));
     ExpectNear(derived.SamplePosition(1.5f), {3, 0, 0});
 }
 
@@ -167,12 +170,15 @@ TEST(BoneClipJsonTest, BadBonesAndKeysAreSkippedAndTheRestPlays) {
     EXPECT_EQ(clip->Find("Chest")->interpolation, PositionInterpolation::Linear);
     EXPECT_TRUE(clip->events.empty());
     EXPECT_TRUE(HasLineStarting(log, LogLevel::Warning, "mixed.json: a bone entry of clip 'Mixed' cannot be read ("));
-    EXPECT_TRUE(log.Contains("mixed.json: a \"euler\" key of bone 'Head' is bad (a key value is not a number); skipped"));
-    EXPECT_TRUE(log.Contains("mixed.json: a \"euler\" key of bone 'Head' is bad (expected at least 4 numbers); skipped"));
+    EXPECT_TRUE(
+        log.Contains("mixed.json: a \"euler\" key of bone 'Head' is bad (a key value is not a number); skipped"));
+    EXPECT_TRUE(
+        log.Contains("mixed.json: a \"euler\" key of bone 'Head' is bad (expected at least 4 numbers); skipped"));
     EXPECT_TRUE(log.Contains("mixed.json: a \"rotation\" key of bone 'Neck' is bad (a zero quaternion); skipped"));
     EXPECT_TRUE(log.Contains("mixed.json: bone 'Neck' of clip 'Mixed' has no usable keys; skipped"));
     EXPECT_TRUE(log.Contains("mixed.json: \"euler\" of bone 'Spine' is not a list; skipped"));
-    EXPECT_TRUE(log.Contains("mixed.json: a \"position\" key of bone 'Spine' is bad (a key value is not a number); skipped"));
+    EXPECT_TRUE(
+        log.Contains("mixed.json: a \"position\" key of bone 'Spine' is bad (a key value is not a number); skipped"));
     EXPECT_TRUE(log.Contains("mixed.json: bone 'Chest' names unknown interpolation 'cubic'; linear used"));
     EXPECT_TRUE(HasLineStarting(log, LogLevel::Warning, "mixed.json: an event of clip 'Mixed' cannot be read ("));
 }
@@ -211,7 +217,7 @@ TEST_F(BonePoseTest, TheSampledPoseLandsOnTheBonesHonouringLoopAndSpeed) {
     world.Step(2);  // 0.25 s
     ExpectRot(hips->localRotation(), Quaternion::Euler(0, 22.5f, 0));
     ExpectNear(hips->localPosition(), {0, 1, 0});  // no position keys: the position is left alone
-    world.Step(8);  // 1.25 s: the loop wrapped
+    world.Step(8);                                 // 1.25 s: the loop wrapped
     ExpectRot(hips->localRotation(), Quaternion::Euler(0, 22.5f, 0));
 
     anim->Play("Once");
