@@ -12,6 +12,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/SceneObject.h"
 #include "engine/math/Curve.h"
+#include "engine/ui/KeyShortcut.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "game/flow/Loading.h"
@@ -102,11 +103,13 @@ engine::ui::RectTransform* Bar(const std::string& name, engine::Transform* paren
 void BuildInGame(Screens& s, engine::Transform* hud, const Player& player) {
     s.inGame = Screen("InGameScreen", hud);
     engine::Transform* in = s.inGame->transform();
-    OnClick(ui::Button("PauseButton", in, ui::Place::At({1, 1}, {-80, -60}, {120, 70}), "II"),
-            &GameManager::OnPauseButton);
+    auto* pause = ui::Button("PauseButton", in, ui::Place::At({1, 1}, {-80, -60}, {120, 70}), "II [Esc]");
+    pause->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::Escape};
+    OnClick(pause, &GameManager::OnPauseButton);
     OnClick(ui::Button("SettingButton", in, ui::Place::At({1, 1}, {-220, -60}, {140, 70}), "Settings"),
             &GameManager::OnSettingButton);
-    auto* camera = ui::Button("CameraButton", in, ui::Place::At({1, 0}, {-100, 320}, {150, 70}), "Camera");
+    auto* camera = ui::Button("CameraButton", in, ui::Place::At({1, 0}, {-100, 320}, {170, 70}), "Camera [C]");
+    camera->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::C};
     engine::Ref<CameraStateChanger> changer(player.root->GetComponent<CameraStateChanger>());
     camera->onClick.AddListener([changer] {
         if (changer) changer->ChangeCamera();

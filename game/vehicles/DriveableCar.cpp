@@ -121,17 +121,22 @@ void DriveableCar::TrafficToCar(OnTrafficToDriveable event) {
     if (!awaitingTrafficDriver || npcDriverClone) return;
     if (!driver.driverSO || driver.driverSO->drivers.empty() || !driver.driverTransform) return;
     awaitingTrafficDriver = false;
+    SeatNpcDriver(event.driverIndex);
+}
+
+bool DriveableCar::SeatNpcDriver(int driverIndex) {
+    if (!driver.driverSO || !driver.driverTransform || npcDriverClone) return false;
     const auto& drivers = driver.driverSO->drivers;
-    if (event.driverIndex < 0 || event.driverIndex >= static_cast<int>(drivers.size())) {
-        engine::Log::Warning(name() + ": no NPC driver " + std::to_string(event.driverIndex) + " among " +
+    if (driverIndex < 0 || driverIndex >= static_cast<int>(drivers.size())) {
+        engine::Log::Warning(name() + ": no NPC driver " + std::to_string(driverIndex) + " among " +
                              std::to_string(drivers.size()) + ", the car stays empty");
-        return;
+        return false;
     }
-    engine::Template model = drivers[event.driverIndex].Template();
+    engine::Template model = drivers[driverIndex].Template();
     if (!model) {
-        engine::Log::Warning(name() + ": NPC driver template " + drivers[event.driverIndex].driverTemplate +
+        engine::Log::Warning(name() + ": NPC driver template " + drivers[driverIndex].driverTemplate +
                              " is not registered");
-        return;
+        return false;
     }
     engine::Transform* seat = driver.driverTransform.get();
     engine::SceneObject* npc = engine::Instantiate(model, seat->position(), seat->rotation(), seat);
@@ -140,10 +145,11 @@ void DriveableCar::TrafficToCar(OnTrafficToDriveable event) {
     npcAnimationEvents = npc->GetComponentInChildren<AnimationEvents>();
     if (AnimationEvents* events = npcAnimationEvents.get()) {
         events->drivingIK = driverIK;
-        if (events->profanityAudioClips.empty()) events->profanityAudioClips = drivers[event.driverIndex].Clips();
+        if (events->profanityAudioClips.empty()) events->profanityAudioClips = drivers[driverIndex].Clips();
     }
     SendIK(npc->transform()->GetInstanceID(), nullptr, driverIK.leftHandIK.get(), driverIK.rightHandIK.get(),
            driverIK.leftFootIK.get(), driverIK.rightFootIK.get());
+    return true;
 }
 
 void DriveableCar::CarState() {
@@ -276,6 +282,7 @@ void DriveableCar::SeatingStep() {
             c->SetBrakeInput(0);
             c->StartEngine();
         }
+        engine::Log::Info("Driving " + (self->root ? self->root->gameObject()->name() : self->name()));
         self->OnDriveableEntered.Invoke();
         self->CarState();
         OnDriveableEnterAction.Invoke(self->DriveableInstanceID());
@@ -389,6 +396,7 @@ void DriveableCar::FinishExit() {
     clone->SetParent(nullptr);
     KeepYawOnly(clone);
     if (auto* coordinator = DriveableEnterExit::ExistingInstance()) coordinator->AddFreeDriveable(DriveableInstanceID());
+    engine::Log::Info("Out of " + (root ? root->gameObject()->name() : name()));
     OnDriveableExited.Invoke();
     RaiseController(ControllerType::TPS);
     EventBus<OnTPSActive>::Raise(OnTPSActive(clone));

@@ -70,6 +70,9 @@ public:
     // its driver seats the NPC that the next OnTrafficToDriveable names.
     void AwaitTrafficDriver() { awaitingTrafficDriver = true; }
     bool IsAwaitingTrafficDriver() const { return awaitingTrafficDriver; }
+    // Seats NPC model `driverIndex` of the driver data with hands and feet on the controls (a parked
+    // car that comes with its driver). False, with a warning, for an index the data does not list.
+    bool SeatNpcDriver(int driverIndex);
     // Parked or driven, from the controller's enabled flag.
     void CarState();
     bool brakeRoutineRunning() const { return brakeRoutine.IsRunning(); }

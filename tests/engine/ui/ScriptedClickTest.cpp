@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/InputScript.h"
+#include "engine/ui/KeyShortcut.h"
 #include "tests/engine/ui/UiFixture.h"
 
 namespace ui_test {
@@ -210,6 +211,44 @@ TEST(ScriptedPress, ReleasingOnTheButtonClicksItAndPressesThatCannotHappenAreRep
           "[warning] Release on Canvas/Menu/Gas: no active EventSystem"}},
     };
     for (const Case& c : cases) EXPECT_EQ(RunMenu(c.feed), c.expected) << c.what;
+}
+
+}  // namespace
+}  // namespace ui_test
+
+namespace ui_test {
+namespace {
+
+TEST(KeyShortcut, TheKeyClicksTheButtonOnlyWhileAPlayerCouldClickIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Menu&)> setup;
+        bool clicks;
+    };
+    const Case cases[] = {
+        {"shown", [](Menu&) {}, true},
+        {"hidden", [](Menu& m) { m.play->gameObject()->SetActive(false); }, false},
+        {"not interactable", [](Menu& m) { m.play->SetInteractable(false); }, false},
+        {"typing into a field",
+         [](Menu& m) {
+             auto* fieldObj = SceneObject::Create("Name", m.menu->transform());
+             fieldObj->AddComponent<RectTransform>();
+             m.events->SetSelectedGameObject(fieldObj);
+             fieldObj->AddComponent<InputField>();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Strings lines = RunMenu([&c](Menu& m, InputSystem& input, int64_t frame) {
+            if (frame == 1) {
+                m.play->gameObject()->AddComponent<KeyShortcut>()->keys = {KeyCode::F, KeyCode::Return};
+                c.setup(m);
+            }
+            if (frame == 3) input.Apply(InputEvent::KeyEvent(KeyCode::Return, true));
+            if (frame == 4) input.Apply(InputEvent::KeyEvent(KeyCode::Return, false));
+        });
+        EXPECT_EQ(lines, c.clicks ? Strings{"[info] Play pressed at frame 3"} : Strings{}) << c.what;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
+#include "game/gameplay/Collector.h"
+#include "game/gameplay/ParkingCollectibles.h"
+#include "game/gameplay/SimpleLevelWin.h"
 #include "game/vehicles/AnimationEvents.h"
 #include "game/vehicles/AnimatorIK.h"
 #include "game/vehicles/BodyWheelsTransform.h"
@@ -254,6 +257,84 @@ TEST_F(DriveableCarTest, TheDriftButtonIsOnWheneverItsHudAppearsAndAClickTurnsIt
     holder->SetActive(false);
     holder->SetActive(true);
     EXPECT_EQ(car::Settings().selectedBehaviour, car::kDriftBehaviour);
+}
+
+}  // namespace
+}  // namespace vehicles_test
+
+namespace vehicles_test {
+namespace {
+
+// What parks: a body with a collector, moved into a bay. Vehicles' collectors say so.
+struct Parker {
+    SceneObject* obj;
+    void MoveTo(Vector3 p) { obj->GetComponent<engine::Rigidbody>()->MovePosition(p); }
+};
+
+class ParkingByCarTest : public testing_support::WorldTest {
+protected:
+    Parker Make(const std::string& name, bool vehicle) {
+        SceneObject* o = WorldTest::Make(name);
+        o->transform()->SetPosition({0, 1, -20});
+        auto* body = o->AddComponent<engine::Rigidbody>();
+        body->SetIsKinematic(true);
+        o->AddComponent<engine::BoxCollider>()->SetSize({1.5f, 1, 3});
+        o->AddComponent<Collector>()->onVehicle = vehicle;
+        return {o};
+    }
+    ParkingCollectibles* Bay(bool vehiclesOnly) {
+        SceneObject* o = WorldTest::Make("Bay");
+        o->transform()->SetPosition({0, 1, 0});
+        auto* box = o->AddComponent<engine::BoxCollider>();
+        box->SetSize({4.5f, 2, 7.5f});
+        box->SetIsTrigger(true);
+        auto* spot = o->AddComponent<ParkingCollectibles>();
+        spot->parkingType = ParkingType::SimpleWin;
+        spot->vehiclesOnly = vehiclesOnly;
+        return spot;
+    }
+};
+
+TEST_F(ParkingByCarTest, ACarParksInAnyBayAWalkerOnlyInBaysThatAreNotTheCarsAlone) {
+    struct Case {
+        bool vehiclesOnly, byCar, parks;
+    };
+    for (Case k : {Case{false, false, true}, Case{false, true, true}, Case{true, true, true}, Case{true, false, false}}) {
+        SCOPED_TRACE(std::string(k.vehiclesOnly ? "car bay" : "open bay") + (k.byCar ? ", by car" : ", on foot"));
+        ParkingCollectibles* bay = Bay(k.vehiclesOnly);
+        Parker p = Make(k.byCar ? "Car" : "Walker", k.byCar);
+        int parked = 0;
+        auto sub = ParkingCollectibles::OnParked.Subscribe([&](engine::Transform*, ParkingType) { ++parked; });
+        Step(2);
+        p.MoveTo({0, 1, 0});
+        StepSeconds(0.5f);
+        EXPECT_EQ(parked, k.parks ? 1 : 0);
+        engine::Destroy(bay->gameObject());
+        engine::Destroy(p.obj);
+        Step();
+    }
+}
+
+TEST_F(ParkingByCarTest, ADrivingChallengeGateWinsOnlyForTheCar) {
+    for (bool byCar : {false, true}) {
+        SCOPED_TRACE(byCar ? "by car" : "on foot");
+        SceneObject* gate = WorldTest::Make("Gate");
+        gate->transform()->SetPosition({0, 1, 0});
+        auto* box = gate->AddComponent<engine::BoxCollider>();
+        box->SetSize({6, 3, 1});
+        box->SetIsTrigger(true);
+        gate->AddComponent<SimpleLevelWin>()->vehiclesOnly = true;
+        Parker p = Make(byCar ? "Car" : "Walker", byCar);
+        Step(2);
+        log().Clear();
+        p.MoveTo({0, 1, 0});
+        StepSeconds(0.2f);
+        // No GameManager here: a win that is let through says so in the log.
+        EXPECT_EQ(log().Contains("SimpleLevelWin: no GameManager in the scene; Gate wins nothing"), byCar);
+        engine::Destroy(gate);
+        engine::Destroy(p.obj);
+        Step();
+    }
 }
 
 }  // namespace

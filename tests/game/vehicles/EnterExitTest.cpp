@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "game/gameplay/LevelInfo.h"
 #include "game/vehicles/ActiveGetToDriveable.h"
+#include "packages/character/ThirdPersonCharacter.h"
 #include "tests/game/vehicles/VehiclesFixture.h"
 
 namespace vehicles_test {
@@ -208,6 +210,24 @@ TEST_F(EnterExitTest, CharacterSwapOnFootKeepsTPSAndRetargetsTheCameraButIsRefus
     Tovrin::Events::EventBus<Driveable::Core::OnTPSSelected>::Raise(Driveable::Core::OnTPSSelected(walker));
     EXPECT_TRUE(changes.empty()) << "a swap while driving would strand the car";
     EXPECT_EQ(coordinator->tpsCharacter.tpsCharacterController.get(), second->transform());
+}
+
+}  // namespace
+}  // namespace vehicles_test
+
+namespace vehicles_test {
+namespace {
+
+TEST_F(EnterExitTest, ALevelPlacesTheCoordinatorsWalkerNotTheFirstWalkerItFinds) {
+    SceneObject* decoy = Make("OtherWalker");
+    decoy->AddComponent<character::ThirdPersonCharacter>();
+    EXPECT_EQ(LevelInfo::FindWalkingCharacter(), decoy->transform()) << "no coordinator: the scene's walker";
+    BuildWorld();
+    Step();
+    EXPECT_EQ(LevelInfo::FindWalkingCharacter(), walker->transform());
+    SceneObject* second = Make("SecondWalker");
+    Tovrin::Events::EventBus<Driveable::Core::OnTPSSelected>::Raise(Driveable::Core::OnTPSSelected(second));
+    EXPECT_EQ(LevelInfo::FindWalkingCharacter(), second->transform()) << "after a swap, the new character";
 }
 
 }  // namespace
