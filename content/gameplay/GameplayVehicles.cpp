@@ -9,6 +9,7 @@
 #include "content/gameplay/GameplayParts.h"
 #include "content/sounds/SoundBank.h"
 #include "content/ui/UiBuilder.h"
+#include "content/vehicles/CarHud.h"
 #include "content/vehicles/CarModels.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -32,6 +33,7 @@
 #include "game/vehicles/PlayerInfo.h"
 #include "game/vehicles/ToggleCarDrift.h"
 #include "packages/car/CarCamera.h"
+#include "packages/car/CarController.h"
 #include "packages/car/CarSceneManager.h"
 #include "packages/character/CharacterParts.h"
 #include "packages/character/ThirdPersonCamera.h"
@@ -187,16 +189,37 @@ void BuildDriving(const Player& player, const Screens& screens, SceneObject* car
         ui::Image("AdBadge", enter->transform(), ui::Place::At({1, 1}, {-8, -8}, {54, 30}), Color(1, 0.8f, 0.1f, 1));
     ui::Label("Text", badge->transform(), ui::Place::Fill(), "AD", 18, Color::black);
     badge->gameObject()->transform()->SetAsFirstSibling();
-    engine::ui::Button* exit = HudButton("ExitButton", in, ui::Place::At({1, 0}, {-110, 470}, {190, 90}), "Exit [F]",
-                                         Color(0.75f, 0.25f, 0.2f, 1), {engine::KeyCode::F, engine::KeyCode::Return});
 
-    // What shows while driving: the drift toggle.
-    SceneObject* carHud = ui::Panel("CarHud", in, ui::Place::Fill());
-    if (auto* img = carHud->GetComponent<engine::ui::Image>()) img->raycastTarget = false;
-    engine::ui::Button* drift = ui::Button("DriftButton", carHud->transform(),
-                                           ui::Place::At({0, 0}, {110, 130}, {170, 80}), "Drift", Color::white);
-    carHud->AddComponent<ToggleCarDrift>()->driftButton.button = drift;
-    carHud->SetActive(false);
+    // What shows while driving: speed, gear, drift, the engine switch and the exit button.
+    CarHud hud = BuildCarHud(in);
+    SceneObject* carHud = hud.root;
+    engine::ui::Button* exit = hud.exit;
+    exit->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::F, engine::KeyCode::Return};
+    carHud->AddComponent<ToggleCarDrift>()->driftButton.button = hud.drift;
+    // The engine switch acts on whichever car is driven now; one of its two buttons shows at a time.
+    engine::Ref<engine::ui::Button> start(hud.engineStart), stop(hud.engineStop);
+    auto driven = []() -> car::CarController* {
+        car::CarSceneManager* m = car::CarSceneManager::Instance();
+        return m ? m->activePlayerVehicle.get() : nullptr;
+    };
+    auto show = [start, stop](bool running) {
+        if (start) start->gameObject()->SetActive(!running);
+        if (stop) stop->gameObject()->SetActive(running);
+    };
+    hud.engineStart->onClick.AddListener([driven, show] {
+        if (car::CarController* c = driven()) {
+            c->StartEngine();
+            show(true);
+        }
+    });
+    hud.engineStop->onClick.AddListener([driven, show] {
+        if (car::CarController* c = driven()) {
+            c->KillEngine();
+            show(false);
+        }
+    });
+    // Every drive starts with the engine running (the car starts it when the driver sits down).
+    show(true);
 
     // The main camera keeps the picture and the listener; the rigs are virtual cameras it follows.
     SceneObject* follow = SceneObject::Create("FollowCamera");
