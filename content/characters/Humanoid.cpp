@@ -56,9 +56,12 @@ public:
     SceneObject* Build() {
         const float h = look_.height;
         SceneObject* root = SceneObject::Create("Character_" + std::to_string(look_.id));
-        // The clips move the hips relative to this standing hip height, so one clip fits every look.
+        // The clips move the hips relative to this standing hip height. The whole skeleton is built
+        // for height 1 and scaled here, uniformly (so bone rotations never shear), which scales the
+        // clips' hip offsets with it: one clip set fits every look.
         SceneObject* armature = SceneObject::Create("Armature", root->transform());
         armature->transform()->SetLocalPosition({0, kHipHeight * h, 0});
+        armature->transform()->SetLocalScale({h, h, h});
 
         Transform* hips = Bone(HumanBodyBones::Hips, armature->transform(), {0, 0, 0});
         Transform* spine = Bone(HumanBodyBones::Spine, hips, {0, 0.08f, 0});
@@ -80,7 +83,7 @@ private:
 
     Transform* Bone(HumanBodyBones bone, Transform* parent, Vector3 offset) {
         SceneObject* o = SceneObject::Create(engine::HumanBoneName(bone), parent);
-        o->transform()->SetLocalPosition(offset * look_.height);
+        o->transform()->SetLocalPosition(offset);
         return o->transform();
     }
 
@@ -88,12 +91,11 @@ private:
     // follows the build when `girth` is set.
     void Part(Transform* bone, const std::string& name, PrimitiveType type, Vector3 centre, Vector3 size,
               const std::string& paint, Color c, bool girth = true, Quaternion tilt = Quaternion::identity) {
-        const float h = look_.height;
         const float g = girth ? look_.build : 1.0f;
         SceneObject* o = SceneObject::Create(bone->gameObject()->name() + "_" + name, bone);
-        o->transform()->SetLocalPosition({centre.x * h * (girth ? look_.build : 1.0f), centre.y * h, centre.z * h});
+        o->transform()->SetLocalPosition({centre.x * g, centre.y, centre.z});
         o->transform()->SetLocalRotation(tilt);
-        o->transform()->SetLocalScale({size.x * h * g, size.y * h, size.z * h * g});
+        o->transform()->SetLocalScale({size.x * g, size.y, size.z * g});
         o->AddComponent<engine::MeshFilter>()->sharedMesh = Primitive(type);
         o->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(Paint(paint, c));
     }

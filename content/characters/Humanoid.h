@@ -21,9 +21,11 @@
 //   "Pull Heavy Object Stop", "Pulled From Seat", "Driving" (the seated pose at the wheel, loops).
 // Placement: standing clips keep the feet on the root's y = 0. The seated clips ("Driving", the end
 // of "EnterCarSecondHalf", the start of "Exiting Car" and "Pulled From Seat") treat the root as the
-// seat point on the cushion: hips 0.12 m above it, knees level with the hips about 0.46 m ahead,
-// feet about 0.3 m below and 0.72 m ahead of the root (0.17 m either side), hands about 0.5 m up
-// and 0.46 m ahead, where a wheel rim sits; IK pulls hands and feet the last few centimetres.
+// seat point on the cushion. For a look of height 1 (the skeleton under "Armature" is scaled by
+// the look's height, clips included): hips 0.10 m above the root, back reclined about 20 degrees
+// with the head top about 0.88 m up, knees level with the hips 0.47 m ahead, feet 0.32 m below and
+// 0.72 m ahead (0.16 m either side), hands 0.55 m up and 0.42 m ahead, where a wheel rim sits; IK
+// pulls hands and feet the last few centimetres.
 // Bone frames: every bone's rest local rotation is identity; arms and legs hang along -y, feet
 // and the face point +z. A hand or foot goal rotation equal to the root's rotation gives the rest
 // orientation (hand pointing down its arm, foot flat forward).

@@ -26,11 +26,12 @@ NEUTRAL = {
     "HipsPos": (0, 0, 0),
 }
 
-# Seated at the wheel: the root is the seat point, the hip joints 0.12 m above it.
-SEATED_HIPS_Y = 0.12 - 0.99
+# Seated at the wheel: the root is the seat point, the hip joints 0.1 m above it, the back reclined
+# about 20 degrees (head top about 0.88 m above the seat) with the head turned level again.
+SEATED_HIPS_Y = 0.10 - 0.99
 SEATED = {
     "HipsPos": (0, SEATED_HIPS_Y, 0.02),
-    "Spine": (-8, 0, 0), "Chest": (-2, 0, 0), "Neck": (5, 0, 0), "Head": (6, 0, 0),
+    "Spine": (-14, 0, 0), "Chest": (-6, 0, 0), "Neck": (8, 0, 0), "Head": (12, 0, 0),
     "LeftUpperLeg": (-84, 0, -5), "RightUpperLeg": (-84, 0, 5),
     "LeftLowerLeg": (48, 0, 0), "RightLowerLeg": (45, 0, 0),
     "LeftFoot": (18, 0, 0), "RightFoot": (20, 0, 0),
@@ -211,8 +212,8 @@ def idle(p):
 def driving(p):
     s = math.sin(2 * math.pi * p)
     return merge(SEATED, {
-        "Head": (6, 4 * s, 0),
-        "Chest": (-2, 1.5 * s, 0),
+        "Head": (12, 4 * s, 0),
+        "Chest": (-6, 1.5 * s, 0),
         "LeftUpperArm": (-52 + 2 * s, 0, 8), "RightUpperArm": (-52 - 2 * s, 0, -8),
     })
 
