@@ -147,7 +147,7 @@ def cyc(p, shift=0.0):
 def walk(p):
     q = (p + 0.5) % 1.0  # the right side runs half a cycle behind
     def leg(ph):
-        thigh = -6 - 24 * math.cos(2 * math.pi * ph)
+        thigh = -6 - 28 * math.cos(2 * math.pi * ph)
         knee = 6 + 12 * bump(ph, 0.12, 0.08) + 52 * bump(ph, 0.72, 0.12)
         foot = -12 * bump(ph, 0.0, 0.07) + 18 * bump(ph, 0.55, 0.07) - 6 * bump(ph, 0.8, 0.1)
         return (thigh, 0, 0), (knee, 0, 0), (foot, 0, 0)

@@ -67,6 +67,12 @@ void ThirdPersonCharacter::Animate(float groundSpeed) {
     const std::string& want = groundSpeed < movingThreshold        ? idleState
                               : running_ && groundSpeed > runAbove ? runState
                                                                    : walkState;
+    if (matchPlaybackToSpeed) {
+        // The feet keep pace with the ground: half a push of the stick walks at half the cadence
+        // instead of stepping on the spot.
+        const float nominal = want == runState ? runSpeed : want == walkState ? walkSpeed : 0.0f;
+        a->speed = nominal > 0 ? engine::Mathf::Clamp(groundSpeed / nominal, 0.5f, 1.5f) : 1.0f;
+    }
     if (want == locomotion_ && requestedOn_.get() == a) return;
     locomotion_ = want;
     requestedOn_ = a;  // a new body gets its state even when the speed band did not change

@@ -28,6 +28,9 @@ public:
     std::string runState = "Run";
     float locomotionFade = 0.2f;   // seconds of cross-fade between locomotion states
     float movingThreshold = 0.2f;  // m/s of ground speed below which the character stands
+    // Plays the walk and run at the rate the ground speed asks for (their clips are made for
+    // walkSpeed and runSpeed), so the feet do not slide.
+    bool matchPlaybackToSpeed = true;
     // The state the speed asked for last (empty before the first update or without a body).
     const std::string& locomotionState() const { return locomotion_; }
 

@@ -196,3 +196,30 @@ TEST_F(WalkerBodyTest, ANewBodyGetsTheCurrentLocomotionState) {
     StepSeconds(0.5f);
     EXPECT_TRUE(Playing("Walk"));
 }
+
+TEST_F(WalkerBodyTest, TheGaitPlaysAtTheRateTheGroundSpeedAsksFor) {
+    struct Case {
+        float stick;  // forward push of the stick
+        bool run;
+        const char* state;
+        float rate;
+    };
+    const Case cases[] = {
+        {1.0f, false, "Walk", 1.0f}, {0.6f, false, "Walk", 0.6f},
+        {0.1f, false, "Walk", 0.5f},  // never slower than half: a creep still shows steps
+        {1.0f, true, "Run", 1.0f},   {0.0f, false, "Idle", 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state + std::string(" at ") + std::to_string(c.stick));
+        engine().GetOrAddSystem<InputSystem>().Apply(InputEvent::AxisEvent("Vertical", c.stick));
+        walker->SetRunning(c.run);
+        StepSeconds(0.5f);
+        EXPECT_TRUE(Playing(c.state));
+        EXPECT_NEAR(body->speed, c.rate, 0.02f);
+    }
+    walker->matchPlaybackToSpeed = false;
+    body->speed = 1;
+    engine().GetOrAddSystem<InputSystem>().Apply(InputEvent::AxisEvent("Vertical", 0.6f));
+    StepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(body->speed, 1.0f);
+}
