@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "content/Layers.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/nav/NavMesh.h"
@@ -95,7 +96,8 @@ engine::SceneObject* BuildCityEnvironment() {
     SceneObject* root = SceneObject::Create("CityEnvironment");
     engine::Transform* city = root->transform();
     Slab("Ground", city, {0, -0.5f, 0}, {extent + kBlockPitch, 1, extent + kBlockPitch}, mat.ground,
-         engine::NavMesh::WalkableArea);
+         engine::NavMesh::WalkableArea)
+        ->SetLayer(layers::kGround);
 
     SceneObject* roads = SceneObject::Create("Roads", city);
     SceneObject* paths = SceneObject::Create("Footpaths", city);
@@ -114,6 +116,9 @@ engine::SceneObject* BuildCityEnvironment() {
                  {kFootpathWidth, 0.1f, extent}, mat.footpath, kFootpathArea, false);
         }
     }
+
+    roads->SetLayerRecursively(layers::kRoad);
+    paths->SetLayerRecursively(layers::kFootpath);
 
     SceneObject* buildings = SceneObject::Create("Buildings", city);
     const float lot = kBlockPitch - kRoadWidth - 2 * kFootpathWidth - 4.0f;  // buildable square of a block
