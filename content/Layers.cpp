@@ -24,6 +24,8 @@ int DrivableSurfaceMask() {
     return (1 << layers::kDefault) | (1 << layers::kGround) | (1 << layers::kRoad) | (1 << layers::kFootpath);
 }
 
-int VehicleMask() { return (1 << layers::kVehicles) | (1 << layers::kTraffic); }
+int VehicleMask() {
+    return (1 << layers::kVehicles) | (1 << layers::kTraffic);
+}
 
 }  // namespace content

@@ -8,14 +8,14 @@ namespace layers {
 inline constexpr int kDefault = 0;
 inline constexpr int kIgnoreRaycast = 2;
 inline constexpr int kUI = 5;
-inline constexpr int kPlayer = 8;     // the walking character
-inline constexpr int kVehicles = 9;   // drivable vehicles (the player's and parked ones)
-inline constexpr int kTraffic = 10;   // traffic vehicles
-inline constexpr int kHuman = 11;     // pedestrians and NPC drivers ("Human")
-inline constexpr int kGround = 12;    // terrain and open ground
+inline constexpr int kPlayer = 8;    // the walking character
+inline constexpr int kVehicles = 9;  // drivable vehicles (the player's and parked ones)
+inline constexpr int kTraffic = 10;  // traffic vehicles
+inline constexpr int kHuman = 11;    // pedestrians and NPC drivers ("Human")
+inline constexpr int kGround = 12;   // terrain and open ground
 inline constexpr int kRoad = 13;
 inline constexpr int kFootpath = 14;
-inline constexpr int kProps = 15;     // street furniture, pick-ups' solid parts
+inline constexpr int kProps = 15;  // street furniture, pick-ups' solid parts
 }  // namespace layers
 
 namespace tags {

@@ -72,10 +72,10 @@ CarHud BuildCarHud(engine::Transform* parent) {
 
     hud.drift = Button("DriftButton", hud.root->transform(), {0, 0}, {110, 130}, {170, 80}, "Drift",
                        Color(0.35f, 0.35f, 0.4f, 1));
-    hud.engineStart = Button("EngineStartButton", hud.root->transform(), {1, 0}, {-110, 130}, {190, 80},
-                             "Start engine", Color(0.15f, 0.6f, 0.3f, 1));
-    hud.engineStop = Button("EngineStopButton", hud.root->transform(), {1, 0}, {-110, 130}, {190, 80},
-                            "Stop engine", Color(0.7f, 0.3f, 0.15f, 1));
+    hud.engineStart = Button("EngineStartButton", hud.root->transform(), {1, 0}, {-110, 130}, {190, 80}, "Start engine",
+                             Color(0.15f, 0.6f, 0.3f, 1));
+    hud.engineStop = Button("EngineStopButton", hud.root->transform(), {1, 0}, {-110, 130}, {190, 80}, "Stop engine",
+                            Color(0.7f, 0.3f, 0.15f, 1));
     hud.engineStop->gameObject()->SetActive(false);
     hud.exit = Button("ExitButton", hud.root->transform(), {1, 0}, {-110, 470}, {190, 90}, "Exit [F]",
                       Color(0.75f, 0.25f, 0.2f, 1));

@@ -42,8 +42,8 @@ struct CarDesign {
     Shape shape;
     Color paint;
     float length, width;
-    float clearance;    // underside of the body above the road
-    float bodyHeight;   // lower body (bonnet line)
+    float clearance;                              // underside of the body above the road
+    float bodyHeight;                             // lower body (bonnet line)
     float cabinLength, cabinHeight, cabinOffset;  // cabin centre along z, from the body centre
     float wheelRadius, wheelBase, track;
     bool fourDoors;
@@ -52,7 +52,8 @@ struct CarDesign {
 };
 
 car::CarHandling Handling(float mass, float torque, float top, std::vector<float> ratios, float finalDrive,
-                          car::DriveType drive, float brake, float grip, float maxRpm, float rearGripDrift, float drag) {
+                          car::DriveType drive, float brake, float grip, float maxRpm, float rearGripDrift,
+                          float drag) {
     car::CarHandling h;
     h.mass = mass;
     h.maxEngineTorque = torque;
@@ -74,35 +75,35 @@ car::CarHandling Handling(float mass, float torque, float top, std::vector<float
 const std::array<CarDesign, kGarageCarCount>& Designs() {
     using car::DriveType;
     static const std::array<CarDesign, kGarageCarCount> designs = {{
-        {"sedan", Shape::Sedan, Color(0.16f, 0.32f, 0.62f, 1), 4.6f, 1.82f, 0.28f, 0.62f, 2.3f, 0.62f, -0.15f,
-         0.34f, 2.75f, 1.56f, true,
-         Handling(1400, 225, 185, {3.5f, 2.2f, 1.55f, 1.2f, 0.95f}, 4.1f, DriveType::FrontWheel, 1150, 1.5f, 6600,
-                  0.9f, 0.40f),
+        {"sedan", Shape::Sedan, Color(0.16f, 0.32f, 0.62f, 1), 4.6f, 1.82f, 0.28f, 0.62f, 2.3f, 0.62f, -0.15f, 0.34f,
+         2.75f, 1.56f, true,
+         Handling(1400, 225, 185, {3.5f, 2.2f, 1.55f, 1.2f, 0.95f}, 4.1f, DriveType::FrontWheel, 1150, 1.5f, 6600, 0.9f,
+                  0.40f),
          52},
-        {"hatchback", Shape::Hatchback, Color(0.85f, 0.18f, 0.14f, 1), 4.0f, 1.76f, 0.26f, 0.6f, 2.05f, 0.66f,
-         -0.35f, 0.32f, 2.5f, 1.52f, false,
+        {"hatchback", Shape::Hatchback, Color(0.85f, 0.18f, 0.14f, 1), 4.0f, 1.76f, 0.26f, 0.6f, 2.05f, 0.66f, -0.35f,
+         0.32f, 2.5f, 1.52f, false,
          Handling(1150, 195, 202, {3.6f, 2.25f, 1.6f, 1.25f, 1.0f, 0.82f}, 4.0f, DriveType::FrontWheel, 1050, 1.55f,
                   7000, 0.85f, 0.34f),
          61},
-        {"pickup", Shape::Pickup, Color(0.93f, 0.93f, 0.9f, 1), 5.3f, 1.95f, 0.42f, 0.78f, 1.7f, 0.72f, 0.55f,
-         0.42f, 3.3f, 1.7f, false,
-         Handling(1900, 420, 209, {3.4f, 2.1f, 1.5f, 1.15f, 0.9f, 0.75f}, 3.7f, DriveType::AllWheel, 1500, 1.55f,
-                  6000, 0.95f, 0.38f),
+        {"pickup", Shape::Pickup, Color(0.93f, 0.93f, 0.9f, 1), 5.3f, 1.95f, 0.42f, 0.78f, 1.7f, 0.72f, 0.55f, 0.42f,
+         3.3f, 1.7f, false,
+         Handling(1900, 420, 209, {3.4f, 2.1f, 1.5f, 1.15f, 0.9f, 0.75f}, 3.7f, DriveType::AllWheel, 1500, 1.55f, 6000,
+                  0.95f, 0.38f),
          44},
-        {"muscle", Shape::Muscle, Color(0.95f, 0.68f, 0.1f, 1), 4.9f, 1.9f, 0.24f, 0.62f, 1.9f, 0.58f, -0.25f,
-         0.36f, 2.85f, 1.6f, false,
-         Handling(1600, 430, 193, {2.9f, 1.9f, 1.4f, 1.1f, 0.9f}, 3.6f, DriveType::RearWheel, 1250, 1.45f, 6200,
-                  0.8f, 0.40f),
+        {"muscle", Shape::Muscle, Color(0.95f, 0.68f, 0.1f, 1), 4.9f, 1.9f, 0.24f, 0.62f, 1.9f, 0.58f, -0.25f, 0.36f,
+         2.85f, 1.6f, false,
+         Handling(1600, 430, 193, {2.9f, 1.9f, 1.4f, 1.1f, 0.9f}, 3.6f, DriveType::RearWheel, 1250, 1.45f, 6200, 0.8f,
+                  0.40f),
          40},
         {"sports", Shape::Sports, Color(0.1f, 0.62f, 0.35f, 1), 4.4f, 1.92f, 0.18f, 0.52f, 1.7f, 0.5f, -0.1f, 0.34f,
          2.6f, 1.64f, false,
-         Handling(1350, 265, 217, {3.3f, 2.2f, 1.65f, 1.3f, 1.05f, 0.87f}, 3.9f, DriveType::RearWheel, 1300, 1.7f,
-                  7600, 0.85f, 0.28f),
+         Handling(1350, 265, 217, {3.3f, 2.2f, 1.65f, 1.3f, 1.05f, 0.87f}, 3.9f, DriveType::RearWheel, 1300, 1.7f, 7600,
+                  0.85f, 0.28f),
          66},
         {"SUV", Shape::Suv, Color(0.22f, 0.23f, 0.25f, 1), 4.8f, 1.95f, 0.4f, 0.82f, 2.9f, 0.8f, -0.2f, 0.4f, 2.9f,
          1.66f, true,
-         Handling(2000, 330, 181, {3.8f, 2.3f, 1.55f, 1.15f, 0.9f}, 3.9f, DriveType::AllWheel, 1700, 1.5f, 6000,
-                  1.0f, 0.45f),
+         Handling(2000, 330, 181, {3.8f, 2.3f, 1.55f, 1.15f, 0.9f}, 3.9f, DriveType::AllWheel, 1700, 1.5f, 6000, 1.0f,
+                  0.45f),
          48},
     }};
     return designs;
@@ -182,8 +183,7 @@ void BuildBody(const CarDesign& d, const Kit& kit, Transform* body, Built& out) 
     Part("Skirt", body, {0, d.clearance + 0.06f, 0}, {d.width + 0.02f, 0.12f, d.length - 0.2f}, kit.trim);
     Part("Bumper_Front", body, {0, d.clearance + 0.12f, halfL + 0.04f}, {d.width * 0.96f, 0.22f, 0.14f}, kit.trim);
     Part("Bumper_Rear", body, {0, d.clearance + 0.12f, -halfL - 0.04f}, {d.width * 0.96f, 0.22f, 0.14f}, kit.trim);
-    Part("Grille", body, {0, bodyY + 0.02f, halfL + 0.005f}, {d.width * 0.42f, d.bodyHeight * 0.3f, 0.02f},
-         kit.trim);
+    Part("Grille", body, {0, bodyY + 0.02f, halfL + 0.005f}, {d.width * 0.42f, d.bodyHeight * 0.3f, 0.02f}, kit.trim);
 
     // The cabin: a roof on pillars of glass, narrower than the body.
     const float cabinW = d.width * (d.shape == Shape::Sports ? 0.8f : 0.86f);
@@ -191,8 +191,7 @@ void BuildBody(const CarDesign& d, const Kit& kit, Transform* body, Built& out) 
     const float cz = d.cabinOffset;
     const float slope = d.cabinHeight * 0.9f;  // how far the screens lean
     Part("Cabin", body, {0, cabinY, cz}, {cabinW, d.cabinHeight, d.cabinLength}, kit.glass);
-    Part("Roof", body, {0, top + d.cabinHeight + 0.03f, cz}, {cabinW + 0.02f, 0.06f, d.cabinLength + 0.04f},
-         kit.paint);
+    Part("Roof", body, {0, top + d.cabinHeight + 0.03f, cz}, {cabinW + 0.02f, 0.06f, d.cabinLength + 0.04f}, kit.paint);
     // The screens lean from the cabin's top edges down onto the bonnet and the boot; a positive
     // turn about X tips a panel's top forward.
     const float run = slope * 0.5f;
@@ -210,9 +209,8 @@ void BuildBody(const CarDesign& d, const Kit& kit, Transform* body, Built& out) 
     Part("Glass_Right", body, {cabinW * 0.5f + 0.01f, cabinY, cz}, {0.03f, d.cabinHeight * 0.8f, d.cabinLength * 0.92f},
          kit.glass);
     for (float side : {-1.0f, 1.0f})
-        Part(side < 0 ? "Pillar_L" : "Pillar_R", body,
-             {side * (cabinW * 0.5f - 0.03f), cabinY, front + run * 0.5f}, {0.07f, screenLen, 0.07f}, kit.paint,
-             -tilt);
+        Part(side < 0 ? "Pillar_L" : "Pillar_R", body, {side * (cabinW * 0.5f - 0.03f), cabinY, front + run * 0.5f},
+             {0.07f, screenLen, 0.07f}, kit.paint, -tilt);
 
     // Shape details.
     if (d.shape == Shape::Pickup) {
@@ -356,8 +354,8 @@ engine::SceneObject* Build(int index) {
         w.damper = h.mass * 3.2f;
         w.friction = front ? h.frontGrip : h.rearGrip;
         int vi = vehicle->AddWheel(w);
-        SceneObject* visual = Wheel(car_parts::kWheelNames[i], wheels->transform(), {x, d.wheelRadius, z},
-                                    d.wheelRadius, left, kit);
+        SceneObject* visual =
+            Wheel(car_parts::kWheelNames[i], wheels->transform(), {x, d.wheelRadius, z}, d.wheelRadius, left, kit);
         out.wheels[i] = visual->transform();
         car::CarWheel cw;
         cw.vehicleWheel = vi;
@@ -444,7 +442,9 @@ engine::SceneObject* Build(int index) {
 
 }  // namespace
 
-std::string CarTemplateName(int vehicleIndex) { return "Vehicle_Car_" + std::to_string(vehicleIndex); }
+std::string CarTemplateName(int vehicleIndex) {
+    return "Vehicle_Car_" + std::to_string(vehicleIndex);
+}
 
 const char* CarStyleName(int vehicleIndex) {
     if (vehicleIndex < 0 || vehicleIndex >= kGarageCarCount) return "";

@@ -22,7 +22,9 @@ void CarCamera::Snap() {
     Place(0);
 }
 
-void CarCamera::OnLateUpdate() { Place(engine::Time::deltaTime()); }
+void CarCamera::OnLateUpdate() {
+    Place(engine::Time::deltaTime());
+}
 
 void CarCamera::Place(float dt) {
     if (!target_) return;

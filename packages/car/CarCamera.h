@@ -10,11 +10,11 @@ class CarController;
 
 class CarCamera final : public engine::Component {
 public:
-    float distance = 6.5f;     // behind the car
-    float height = 2.4f;       // above the car's root
+    float distance = 6.5f;  // behind the car
+    float height = 2.4f;    // above the car's root
     float lookHeight = 1.0f;
-    float lookAhead = 3.0f;    // metres ahead of the car the camera aims at
-    float followSharpness = 5; // how quickly the heading catches up with the car's
+    float lookAhead = 3.0f;        // metres ahead of the car the camera aims at
+    float followSharpness = 5;     // how quickly the heading catches up with the car's
     float speedPullBack = 0.015f;  // extra distance per km/h
 
     void SetTarget(CarController* target);

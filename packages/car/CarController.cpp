@@ -25,8 +25,12 @@ constexpr float kRadPerSecToRpm = 60.0f / (2.0f * Mathf::PI);
 constexpr float kStandstill = 0.5f;  // m/s below which the car counts as stopped for the gearbox
 }  // namespace
 
-engine::Rigidbody* CarController::rigidbody() const { return GetComponent<engine::Rigidbody>(); }
-engine::RaycastVehicle* CarController::vehicle() const { return GetComponent<engine::RaycastVehicle>(); }
+engine::Rigidbody* CarController::rigidbody() const {
+    return GetComponent<engine::Rigidbody>();
+}
+engine::RaycastVehicle* CarController::vehicle() const {
+    return GetComponent<engine::RaycastVehicle>();
+}
 
 void CarController::OnCreate() {
     if (!GetComponent<ParkingBrake>()) gameObject()->AddComponent<ParkingBrake>();
@@ -92,16 +96,22 @@ void CarController::SetDriverInput(float throttle, float steer, bool handbrake) 
     handbrake_ = handbrake;
 }
 
-bool CarController::drifting() const { return Settings().selectedBehaviour == kDriftBehaviour; }
+bool CarController::drifting() const {
+    return Settings().selectedBehaviour == kDriftBehaviour;
+}
 
 float CarController::forwardSpeed() const {
     auto* v = vehicle();
     return v ? v->forwardSpeed() : 0.0f;
 }
 
-float CarController::speedKmh() const { return forwardSpeed() * kMetersPerSecondToKmh; }
+float CarController::speedKmh() const {
+    return forwardSpeed() * kMetersPerSecondToKmh;
+}
 
-float CarController::speed() const { return SpeedInUnit(std::fabs(forwardSpeed()), Settings().speedUnit); }
+float CarController::speed() const {
+    return SpeedInUnit(std::fabs(forwardSpeed()), Settings().speedUnit);
+}
 
 float CarController::wheelRadius() const {
     auto* v = vehicle();
@@ -228,7 +238,8 @@ void CarController::ApplyWheels(float dt) {
         const float limit = reverse ? h.reverseTopSpeedKmh : h.topSpeedKmh + (boosting_ ? h.boostTopSpeedBonusKmh : 0);
         if (kmh < limit && gear_ != 0) {
             float ratio = reverse ? h.reverseRatio
-                                  : h.gearRatios[static_cast<size_t>(std::clamp<int>(gear_, 1, static_cast<int>(h.gearRatios.size())) - 1)];
+                                  : h.gearRatios[static_cast<size_t>(
+                                        std::clamp<int>(gear_, 1, static_cast<int>(h.gearRatios.size())) - 1)];
             float torque = EngineTorqueAt(RpmAt(forward, reverse ? -1 : gear_));
             if (boosting_ && !reverse) torque *= h.boostTorqueFactor;
             // Ease off over the last few km/h instead of hitting the limiter like a wall.

@@ -30,44 +30,44 @@ enum class DriveType { FrontWheel, RearWheel, AllWheel };
 
 // How one car drives. Defaults are a mid-size saloon; content sets one per garage car.
 struct CarHandling {
-    float mass = 1300;                     // kg
+    float mass = 1300;                             // kg
     engine::Vector3 centerOfMass{0, 0.25f, 0.1f};  // local to the root; kept low so turns do not tip the car
     DriveType driveType = DriveType::RearWheel;
     // Engine and gearbox.
-    float maxEngineTorque = 280;          // N m at peak revs
+    float maxEngineTorque = 280;  // N m at peak revs
     float idleRpm = 900;
     float peakTorqueRpm = 4200;
-    float maxRpm = 6800;                  // limiter
+    float maxRpm = 6800;  // limiter
     float shiftUpRpm = 6200;
     float shiftDownRpm = 2600;
     std::vector<float> gearRatios{3.5f, 2.2f, 1.55f, 1.2f, 0.95f};  // forward gears, first to top
     float reverseRatio = 3.2f;
     float finalDrive = 4.1f;
     float drivetrainEfficiency = 0.85f;
-    float shiftTime = 0.25f;              // s without drive while changing gear
-    float topSpeedKmh = 190;              // the limiter in top gear never lets it pass this
+    float shiftTime = 0.25f;  // s without drive while changing gear
+    float topSpeedKmh = 190;  // the limiter in top gear never lets it pass this
     float reverseTopSpeedKmh = 30;
     // Resistance.
-    float dragCoefficient = 0.42f;        // aerodynamic drag force = coefficient * v^2 (N at m/s)
-    float rollingResistance = 3;          // N per m/s
-    float downforce = 1.2f;               // N per (m/s)^2, pressing the tyres down at speed
+    float dragCoefficient = 0.42f;  // aerodynamic drag force = coefficient * v^2 (N at m/s)
+    float rollingResistance = 3;    // N per m/s
+    float downforce = 1.2f;         // N per (m/s)^2, pressing the tyres down at speed
     // Brakes.
-    float brakeTorque = 2200;             // N m per wheel at full pedal
-    float handbrakeTorque = 3500;         // N m on the rear wheels
-    float parkingBrakeTorque = 1500;      // N m per wheel while parked or the engine is off
+    float brakeTorque = 2200;         // N m per wheel at full pedal
+    float handbrakeTorque = 3500;     // N m on the rear wheels
+    float parkingBrakeTorque = 1500;  // N m per wheel while parked or the engine is off
     // Steering.
-    float maxSteerAngle = 34;             // degrees at walking pace
-    float highSpeedSteerAngle = 9;        // degrees at `steerFadeSpeedKmh` and above
+    float maxSteerAngle = 34;       // degrees at walking pace
+    float highSpeedSteerAngle = 9;  // degrees at `steerFadeSpeedKmh` and above
     float steerFadeSpeedKmh = 140;
-    float steerSpeed = 120;               // degrees per second the wheels turn toward the wanted lock
+    float steerSpeed = 120;  // degrees per second the wheels turn toward the wanted lock
     // Grip and stability.
     float frontGrip = 1.6f;
     float rearGrip = 1.6f;
-    float antiRoll = 9000;                // N per metre of difference in compression across an axle
+    float antiRoll = 9000;  // N per metre of difference in compression across an axle
     float rollInfluence = 0.05f;
     // Drift behaviour: the rear lets go and the steering gets more lock.
     float driftRearGrip = 0.85f;
-    float driftSteerBonus = 8;            // degrees
+    float driftSteerBonus = 8;  // degrees
     float handbrakeRearGrip = 0.7f;
     // Boost ("Boost" trigger volumes).
     float boostTorqueFactor = 1.6f;
@@ -76,8 +76,8 @@ struct CarHandling {
 
 // A ray-cast wheel of the car and what it does.
 struct CarWheel {
-    int vehicleWheel = -1;                     // index into the RaycastVehicle's wheels
-    engine::Ref<engine::Transform> visual;     // mesh pivot at the wheel centre; spun and steered
+    int vehicleWheel = -1;                  // index into the RaycastVehicle's wheels
+    engine::Ref<engine::Transform> visual;  // mesh pivot at the wheel centre; spun and steered
     bool steers = false;
     bool front = false;
     bool left = false;

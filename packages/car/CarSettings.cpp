@@ -8,15 +8,21 @@ CarGlobalSettings& Storage() {
 }
 }  // namespace
 
-CarGlobalSettings& Settings() { return Storage(); }
-void ResetSettings() { Storage() = CarGlobalSettings{}; }
+CarGlobalSettings& Settings() {
+    return Storage();
+}
+void ResetSettings() {
+    Storage() = CarGlobalSettings{};
+}
 
 float SpeedInUnit(float metersPerSecond, SpeedUnit unit) {
     float kmh = metersPerSecond * kMetersPerSecondToKmh;
     return unit == SpeedUnit::MilesPerHour ? kmh / kKmhPerMph : kmh;
 }
 
-const char* SpeedUnitLabel(SpeedUnit unit) { return unit == SpeedUnit::MilesPerHour ? "mph" : "km/h"; }
+const char* SpeedUnitLabel(SpeedUnit unit) {
+    return unit == SpeedUnit::MilesPerHour ? "mph" : "km/h";
+}
 
 SpeedUnit SpeedUnitFromIndex(int index, SpeedUnit current) {
     if (index == 0) return SpeedUnit::KilometersPerHour;

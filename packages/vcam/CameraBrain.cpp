@@ -14,14 +14,18 @@ VirtualCamera* LiveVirtualCamera() {
     return s ? s->Live() : nullptr;
 }
 
-VirtualCamera* CameraBrain::ActiveVirtualCamera() const { return live_.get(); }
+VirtualCamera* CameraBrain::ActiveVirtualCamera() const {
+    return live_.get();
+}
 
 float CameraBrain::blendProgress() const {
     if (!IsBlending()) return 1;
     return Mathf::Clamp01(blendElapsed_ / blendDuration_);
 }
 
-void CameraBrain::OnEnable() { VcamSystem::Get().AddBrain(this); }
+void CameraBrain::OnEnable() {
+    VcamSystem::Get().AddBrain(this);
+}
 
 void CameraBrain::OnDisable() {
     if (auto* s = VcamSystem::Find()) s->RemoveBrain(this);

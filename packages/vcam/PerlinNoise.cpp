@@ -29,11 +29,15 @@ float PerlinNoise::Noise1(float x, uint32_t seed) {
     return engine::Mathf::Clamp(2.0f * (a + (b - a) * fade), -1.0f, 1.0f);
 }
 
-void PerlinNoise::Advance(float dt) { time_ += dt * frequency * frequencyGain; }
+void PerlinNoise::Advance(float dt) {
+    time_ += dt * frequency * frequencyGain;
+}
 
 void PerlinNoise::Sample(engine::Vector3& positionOffset, engine::Vector3& eulerOffset) const {
     // Each channel reads its own stretch of noise (another seed), so the axes do not move together.
-    auto n = [this](uint32_t channel) { return Noise1(time_ + 0.37f * static_cast<float>(channel), seed * 6 + channel); };
+    auto n = [this](uint32_t channel) {
+        return Noise1(time_ + 0.37f * static_cast<float>(channel), seed * 6 + channel);
+    };
     positionOffset = {positionAmplitude.x * n(0), positionAmplitude.y * n(1), positionAmplitude.z * n(2)};
     eulerOffset = {rotationAmplitude.x * n(3), rotationAmplitude.y * n(4), rotationAmplitude.z * n(5)};
     positionOffset = positionOffset * amplitudeGain;

@@ -7,7 +7,9 @@
 
 namespace vcam {
 
-VcamSystem& VcamSystem::Get() { return engine::Engine::Current().GetOrAddSystem<VcamSystem>(); }
+VcamSystem& VcamSystem::Get() {
+    return engine::Engine::Current().GetOrAddSystem<VcamSystem>();
+}
 
 VcamSystem* VcamSystem::Find() {
     auto* e = engine::Engine::CurrentOrNull();

@@ -12,12 +12,20 @@ namespace vcam {
 using engine::Quaternion;
 using engine::Vector3;
 
-void VirtualCamera::SetFollow(engine::Transform* t) { follow_ = t; }
-void VirtualCamera::SetLookAt(engine::Transform* t) { lookAt_ = t; }
+void VirtualCamera::SetFollow(engine::Transform* t) {
+    follow_ = t;
+}
+void VirtualCamera::SetLookAt(engine::Transform* t) {
+    lookAt_ = t;
+}
 
-PerlinNoise* VirtualCamera::GetNoise() const { return GetComponent<PerlinNoise>(); }
+PerlinNoise* VirtualCamera::GetNoise() const {
+    return GetComponent<PerlinNoise>();
+}
 
-bool VirtualCamera::IsLive() const { return LiveVirtualCamera() == this; }
+bool VirtualCamera::IsLive() const {
+    return LiveVirtualCamera() == this;
+}
 
 void VirtualCamera::OnEnable() {
     activation_ = VcamSystem::Get().Activate(this);

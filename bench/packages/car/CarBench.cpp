@@ -45,11 +45,16 @@ struct EngineCars {
     std::vector<car::CarController*> cars;
     std::vector<car::ParkingBrake*> holds;
     EngineCars() {
-        { BuildScope scope; content::BuildCityEnvironment(); }
+        {
+            BuildScope scope;
+            content::BuildCityEnvironment();
+        }
         for (int i = 0; i < kCars; ++i) {
             SceneObject* root = content::BuildCar(i % content::kGarageCarCount);
             root->transform()->SetPositionAndRotation(SpawnPoint(i), Quaternion::Euler(0, 90, 0));
-            for (auto* c : root->transform()->Find(content::car_parts::kWheelColliders)->gameObject()
+            for (auto* c : root->transform()
+                               ->Find(content::car_parts::kWheelColliders)
+                               ->gameObject()
                                ->GetComponentsInChildren<Collider>())
                 c->SetEnabled(false);
             auto* controller = root->GetComponent<car::CarController>();
@@ -139,7 +144,10 @@ struct BulletCars {
     std::vector<car::CarHandling> handling;
 
     BulletCars() {
-        { BuildScope scope; content::BuildCityEnvironment(); }
+        {
+            BuildScope scope;
+            content::BuildCityEnvironment();
+        }
         // Read the cars' figures off the garage models themselves, then drop the models.
         std::vector<SceneObject*> models;
         for (int i = 0; i < content::kGarageCarCount; ++i) {
@@ -180,9 +188,9 @@ struct BulletCars {
             for (int w = 0; w < rv->wheelCount(); ++w) {
                 const VehicleWheel& vw = rv->wheel(w);
                 Vector3 cp = vw.mountPoint - h.centerOfMass;
-                btWheelInfo& wi = vehicle->addWheel(btVector3(cp.x, cp.y, cp.z), btVector3(0, -1, 0),
-                                                    btVector3(-1, 0, 0), vw.suspensionDistance, vw.radius, tuning,
-                                                    w < 2);
+                btWheelInfo& wi =
+                    vehicle->addWheel(btVector3(cp.x, cp.y, cp.z), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                      vw.suspensionDistance, vw.radius, tuning, w < 2);
                 wi.m_suspensionStiffness = vw.spring / h.mass;
                 wi.m_wheelsDampingCompression = wi.m_wheelsDampingRelaxation = vw.damper / h.mass;
                 wi.m_frictionSlip = vw.friction;
@@ -190,8 +198,8 @@ struct BulletCars {
                 wi.m_maxSuspensionTravelCm = vw.suspensionDistance * 100;
                 wi.m_maxSuspensionForce = 1e9f;
             }
-            const float drive = h.maxEngineTorque * h.gearRatios[1] * h.finalDrive * h.drivetrainEfficiency /
-                                rv->wheel(0).radius / 2;
+            const float drive =
+                h.maxEngineTorque * h.gearRatios[1] * h.finalDrive * h.drivetrainEfficiency / rv->wheel(0).radius / 2;
             vehicle->applyEngineForce(drive, 2);
             vehicle->applyEngineForce(drive, 3);
             world->addAction(vehicle.get());

@@ -34,8 +34,8 @@ TEST(CarHudTest, GearAndSpeedLabels) {
         bool running;
         const char* shown;
     };
-    for (GearCase c : {GearCase{-1, true, "R"}, GearCase{0, true, "N"}, GearCase{1, true, "1"},
-                       GearCase{6, true, "6"}, GearCase{3, false, "N"}})
+    for (GearCase c : {GearCase{-1, true, "R"}, GearCase{0, true, "N"}, GearCase{1, true, "1"}, GearCase{6, true, "6"},
+                       GearCase{3, false, "N"}})
         EXPECT_EQ(CarDashboard::GearLabel(c.gear, c.running), c.shown) << c.gear;
     struct SpeedCase {
         float speed;
@@ -64,7 +64,8 @@ TEST(CarHudTest, ReadOutsFollowTheDrivenCarInTheChosenUnit) {
     SceneObject* car = content::BuildCar(0);
     world.Step(30);
     auto* manager = world.Make("CarSceneManager")->AddComponent<car::CarSceneManager>();
-    for (auto* c : car->transform()->Find(content::car_parts::kWheelColliders)->gameObject()->GetComponentsInChildren<Collider>())
+    for (auto* c :
+         car->transform()->Find(content::car_parts::kWheelColliders)->gameObject()->GetComponentsInChildren<Collider>())
         c->SetEnabled(false);
     auto* controller = car->GetComponent<car::CarController>();
     controller->SetEnabled(true);

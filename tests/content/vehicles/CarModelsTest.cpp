@@ -44,7 +44,8 @@ protected:
     }
     // What the game does when someone sits down: wheel colliders off, controller on, engine on.
     car::CarController* Drive(SceneObject* root) {
-        for (auto* c : root->transform()->Find(parts::kWheelColliders)->gameObject()->GetComponentsInChildren<Collider>())
+        for (auto* c :
+             root->transform()->Find(parts::kWheelColliders)->gameObject()->GetComponentsInChildren<Collider>())
             c->SetEnabled(false);
         auto* controller = root->GetComponent<car::CarController>();
         controller->SetEnabled(true);
@@ -56,12 +57,25 @@ protected:
 };
 
 TEST_F(CarModelsTest, EveryCarHasThePartsTheGameFindsByName) {
-    const std::vector<std::string> required = {
-        parts::kBody,          parts::kDoors,          parts::kWheels,           parts::kWheelColliders,
-        parts::kDriverSeat,    parts::kDoorStandPoint, parts::kExitPoint,        parts::kNpcGrabPoint,
-        parts::kNpcDropPoint,  parts::kSteeringHandLeft, parts::kSteeringHandRight, parts::kPedalFootLeft,
-        parts::kPedalFootRight, parts::kCameraTarget,  parts::kEnterExitCamera,  "EngineAudio",
-        "TyreAudio",           "CrashAudio",           "CollisionSparks"};
+    const std::vector<std::string> required = {parts::kBody,
+                                               parts::kDoors,
+                                               parts::kWheels,
+                                               parts::kWheelColliders,
+                                               parts::kDriverSeat,
+                                               parts::kDoorStandPoint,
+                                               parts::kExitPoint,
+                                               parts::kNpcGrabPoint,
+                                               parts::kNpcDropPoint,
+                                               parts::kSteeringHandLeft,
+                                               parts::kSteeringHandRight,
+                                               parts::kPedalFootLeft,
+                                               parts::kPedalFootRight,
+                                               parts::kCameraTarget,
+                                               parts::kEnterExitCamera,
+                                               "EngineAudio",
+                                               "TyreAudio",
+                                               "CrashAudio",
+                                               "CollisionSparks"};
     std::vector<std::string> styles;
     for (int i = 0; i < content::kGarageCarCount; ++i) {
         SCOPED_TRACE(i);
@@ -86,7 +100,9 @@ TEST_F(CarModelsTest, EveryCarHasThePartsTheGameFindsByName) {
         EXPECT_LT(doors->GetChild(0)->localPosition().x, 0.0f) << "left-hand drive";
         for (int w = 0; w < 4; ++w) {
             EXPECT_NE(t->Find(parts::kWheels)->Find(parts::kWheelNames[w]), nullptr);
-            EXPECT_NE(t->Find(parts::kWheelColliders)->Find(parts::kWheelColliderNames[w])->gameObject()
+            EXPECT_NE(t->Find(parts::kWheelColliders)
+                          ->Find(parts::kWheelColliderNames[w])
+                          ->gameObject()
                           ->GetComponent<SphereCollider>(),
                       nullptr);
         }
@@ -201,7 +217,8 @@ TEST_F(CarModelsTest, EachCarDrivesLikeACarInTheOrderOfItsRatings) {
                 EXPECT_GT(runs[a].top, runs[b].top) << content::CarStyleName(a) << " vs " << content::CarStyleName(b);
             }
             if (sa->specs[1] >= sb->specs[1] + 8) {
-                EXPECT_LT(runs[a].to100, runs[b].to100) << content::CarStyleName(a) << " vs " << content::CarStyleName(b);
+                EXPECT_LT(runs[a].to100, runs[b].to100)
+                    << content::CarStyleName(a) << " vs " << content::CarStyleName(b);
             }
         }
 }

@@ -28,7 +28,9 @@ namespace content_test {
 namespace {
 using namespace engine;
 
-bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
+bool HaveDisplay() {
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
 
 struct Shot {
     app::window::Decoded image;

@@ -25,10 +25,17 @@ TEST_F(LayersTest, NamesResolveToTheirLayers) {
         const char* name;
         int layer;
     };
-    const Case cases[] = {{"Player", layers::kPlayer},     {"vehicles", layers::kVehicles}, {"traffic", layers::kTraffic},
-                          {"Human", layers::kHuman},       {"ground", layers::kGround},     {"road", layers::kRoad},
-                          {"footpath", layers::kFootpath}, {"props", layers::kProps},       {"Ignore Raycast", 2},
-                          {"UI", layers::kUI},             {"Default", 0}};
+    const Case cases[] = {{"Player", layers::kPlayer},
+                          {"vehicles", layers::kVehicles},
+                          {"traffic", layers::kTraffic},
+                          {"Human", layers::kHuman},
+                          {"ground", layers::kGround},
+                          {"road", layers::kRoad},
+                          {"footpath", layers::kFootpath},
+                          {"props", layers::kProps},
+                          {"Ignore Raycast", 2},
+                          {"UI", layers::kUI},
+                          {"Default", 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(LayerMask::NameToLayer(c.name), c.layer) << c.name;
         EXPECT_EQ(LayerMask::LayerToName(c.layer), c.name);
@@ -44,11 +51,11 @@ TEST_F(LayersTest, CollisionMatrix) {
         bool collide;
     };
     const Case cases[] = {
-        {layers::kVehicles, layers::kGround, true},  {layers::kVehicles, layers::kTraffic, true},
-        {layers::kPlayer, layers::kVehicles, true},  {layers::kHuman, layers::kVehicles, true},
-        {layers::kHuman, layers::kHuman, false},     {layers::kUI, layers::kVehicles, false},
-        {layers::kUI, layers::kUI, false},           {layers::kProps, layers::kVehicles, true},
-        {layers::kFootpath, layers::kPlayer, true},  {layers::kIgnoreRaycast, layers::kVehicles, true},
+        {layers::kVehicles, layers::kGround, true}, {layers::kVehicles, layers::kTraffic, true},
+        {layers::kPlayer, layers::kVehicles, true}, {layers::kHuman, layers::kVehicles, true},
+        {layers::kHuman, layers::kHuman, false},    {layers::kUI, layers::kVehicles, false},
+        {layers::kUI, layers::kUI, false},          {layers::kProps, layers::kVehicles, true},
+        {layers::kFootpath, layers::kPlayer, true}, {layers::kIgnoreRaycast, layers::kVehicles, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Physics::GetIgnoreLayerCollision(c.a, c.b), !c.collide) << c.a << " / " << c.b;

@@ -291,8 +291,13 @@ TEST(CarInputTest, BrakeInputIsClampedToThePedalRange) {
     struct Case {
         float in, out;
     };
-    const Case cases[] = {{0, 0},   {0.25f, 0.25f}, {1, 1},    {2, 1},
-                          {60, 1},  {-3, 0},        {std::numeric_limits<float>::quiet_NaN(), 0},
+    const Case cases[] = {{0, 0},
+                          {0.25f, 0.25f},
+                          {1, 1},
+                          {2, 1},
+                          {60, 1},
+                          {-3, 0},
+                          {std::numeric_limits<float>::quiet_NaN(), 0},
                           {std::numeric_limits<float>::infinity(), 1}};
     for (const Case& k : cases) {
         c->SetBrakeInput(k.in);

@@ -58,12 +58,11 @@ TEST_F(VcamTest, MostRecentActivationIsLiveAndDeactivationFallsBack) {
         VirtualCamera* live;
     };
     const Move moves[] = {
-        {c, true, c},     // newest wins
-        {c, false, b},    // back to the one before
-        {a, false, b},    // dropping a camera that is not live changes nothing
-        {a, true, a},     // reactivating makes it the newest again
-        {b, false, a},
-        {a, false, nullptr},
+        {c, true, c},   // newest wins
+        {c, false, b},  // back to the one before
+        {a, false, b},  // dropping a camera that is not live changes nothing
+        {a, true, a},   // reactivating makes it the newest again
+        {b, false, a}, {a, false, nullptr},
     };
     for (const Move& m : moves) {
         m.cam->gameObject()->SetActive(m.activate);
