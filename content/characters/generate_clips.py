@@ -227,21 +227,24 @@ def main():
 
     reach = {"LeftUpperArm": (-48, 0, -12), "LeftLowerArm": (-22, 0, 0), "Spine": (8, 0, 0), "Head": (4, 0, 0)}
     pull_door = {"LeftUpperArm": (-35, 0, -32), "LeftLowerArm": (-25, 0, 0), "Spine": (6, 0, 0)}
+    # Low and bent forward at the end: the next clip starts on the seat, under the roof.
     duck = {
-        "HipsPos": (0, -0.25, 0), "Hips": (0, -50, 0), "Spine": (20, 0, 0), "Head": (-10, 0, 0),
-        "RightUpperLeg": (-58, 0, 0), "RightLowerLeg": (62, 0, 0), "LeftUpperLeg": (-25, 0, 0),
-        "LeftLowerLeg": (38, 0, 0), "LeftUpperArm": (-30, 0, -30), "LeftLowerArm": (-25, 0, 0),
-        "RightUpperArm": (-20, 0, 12),
+        "HipsPos": (0, -0.36, 0), "Hips": (0, -50, 0), "Spine": (30, 0, 0), "Chest": (8, 0, 0),
+        "Neck": (-8, 0, 0), "Head": (-14, 0, 0),
+        "RightUpperLeg": (-70, 0, 0), "RightLowerLeg": (80, 0, 0), "LeftUpperLeg": (-42, 0, 0),
+        "LeftLowerLeg": (70, 0, 0), "LeftFoot": (-12, 0, 0), "LeftUpperArm": (-30, 0, -30),
+        "LeftLowerArm": (-25, 0, 0), "RightUpperArm": (-20, 0, 12),
     }
     clip_from_poses("EnteringCar", [(0, {}), (0.5, reach), (1.0, pull_door), (1.5, duck)])
 
     slide = {
-        "HipsPos": (0, -0.55, 0), "Hips": (0, 30, 0), "Spine": (15, 0, 0), "Head": (-5, 0, 0),
+        "HipsPos": (0, -0.76, 0), "Hips": (0, 30, 0), "Spine": (32, 0, 0), "Chest": (10, 0, 0),
+        "Neck": (-8, 0, 0), "Head": (-14, 0, 0),
         "RightUpperLeg": (-70, 0, 0), "RightLowerLeg": (62, 0, 0), "LeftUpperLeg": (-40, 0, 0),
         "LeftLowerLeg": (50, 0, 0), "LeftUpperArm": (-30, 0, -20), "RightUpperArm": (-30, 0, 10),
         "LeftLowerArm": (-25, 0, 0), "RightLowerArm": (-25, 0, 0),
     }
-    settle = merge(SEATED, {"HipsPos": (0, SEATED_HIPS_Y + 0.03, 0.02), "Hips": (0, 10, 0), "Spine": (0, 0, 0)})
+    settle = merge(SEATED, {"HipsPos": (0, SEATED_HIPS_Y + 0.02, 0.02), "Hips": (0, 10, 0), "Spine": (-6, 0, 0)})
     clip_from_poses("EnterCarSecondHalf", [(0, slide), (0.6, settle), (1.0, SEATED)])
 
     turn_out = merge(SEATED, {"Hips": (0, -40, 0), "LeftUpperLeg": (-62, 0, -22), "LeftLowerLeg": (70, 0, 0),
