@@ -13,6 +13,8 @@
 #include "game/vehicles/BodyWheelsTransform.h"
 #include "game/vehicles/DriverSO.h"
 #include "game/vehicles/ToggleCarDrift.h"
+#include "engine/anim/AnimatorController.h"
+#include "packages/character/CharacterParts.h"
 #include "tests/game/vehicles/VehiclesFixture.h"
 
 namespace vehicles_test {
@@ -335,6 +337,80 @@ TEST_F(ParkingByCarTest, ADrivingChallengeGateWinsOnlyForTheCar) {
         engine::Destroy(p.obj);
         Step();
     }
+}
+
+}  // namespace
+}  // namespace vehicles_test
+
+namespace vehicles_test {
+namespace {
+
+// A clone and an NPC whose controllers hold the states the pull-out plays, each a second long.
+std::shared_ptr<engine::AnimatorController> PullStates() {
+    auto c = std::make_shared<engine::AnimatorController>();
+    auto& layer = c->AddLayer();
+    layer.ikPass = true;
+    for (const char* s : {"Idle", "Run", "EnteringCar", "EnterCarSecondHalf", "Exiting Car", "Pull Heavy Object Start",
+                          "Pull Heavy Object", "Pull Heavy Object Stop", "Pulled From Seat"})
+        layer.AddState(s, 1.0f, std::string(s) == "Idle");
+    return c;
+}
+
+class NpcPullOutTest : public DriveableCarTest {
+protected:
+    void SetUp() override {
+        engine::RegisterTemplate("PullNpc", [this] {
+            SceneObject* npc = SceneObject::Create("PullNpc");
+            npc->AddComponent<engine::Animator>()->SetRuntimeAnimatorController(PullStates());
+            npc->AddComponent<AnimationEvents>();
+            auto* vanish = npc->AddComponent<character::SelfDestruct>();
+            vanish->delay = 2;
+            vanish->SetEnabled(false);
+            ++npcs;
+            return npc;
+        });
+        so.drivers = {{"PullNpc", {}}};
+    }
+    DriverSO so;
+    int npcs = 0;
+};
+
+TEST_F(NpcPullOutTest, TheSeatedDriverIsDraggedOutDroppedAndGoneThenThePlayerSits) {
+    BuildWorld();
+    TestCar c = MakeCar("Taken", {0, 0, 10});
+    CountHooks(c);
+    SceneObject* drop = Make("Drop", c.root->transform());
+    drop->transform()->SetLocalPosition({-3, 0, -1});
+    SceneObject* grab = Make("Grab", c.root->transform());
+    grab->transform()->SetLocalPosition({-1.3f, 0, 0.2f});
+    c.car->npcDriverDropTransform = drop->transform();
+    c.car->npcDriverGrabPointTransform = grab->transform();
+    c.car->driver.driverSO = &so;
+    c.car->driver.driverTransform = c.seat;
+    ASSERT_TRUE(c.car->SeatNpcDriver(0));
+    engine::Ref<SceneObject> npc(c.car->npcDriver());
+    EXPECT_EQ(npc->transform()->parent(), c.seat);
+    EXPECT_FALSE(c.car->SeatNpcDriver(0)) << "one driver per seat";
+    Step();
+
+    SceneObject* clone = Make("Clone");
+    clone->AddComponent<engine::Animator>()->SetRuntimeAnimatorController(PullStates());
+    clone->transform()->SetPosition(c.target->position());
+    coordinator->cloneCharacter = clone->transform();
+    coordinator->currentDriveable = c.car;
+    coordinator->driveable = c.root->transform();
+    c.mover->destination = c.target;
+    c.car->EnterDriveable(clone->transform());
+    StepSeconds(3);
+    EXPECT_EQ(c.entered, 0) << "still pulling";
+    EXPECT_TRUE(npc);
+    StepSeconds(6);
+    EXPECT_EQ(c.entered, 1);
+    EXPECT_EQ(c.car->driver.driverSO, nullptr) << "the car has no NPC driver any more";
+    EXPECT_EQ(clone->transform()->parent(), c.seat);
+    StepSeconds(3);
+    EXPECT_FALSE(npc) << "the dropped driver goes a little later";
+    EXPECT_EQ(npcs, 1);
 }
 
 }  // namespace
