@@ -195,7 +195,13 @@ void BuildDriving(const Player& player, const Screens& screens, SceneObject* car
     SceneObject* carHud = hud.root;
     engine::ui::Button* exit = hud.exit;
     exit->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::F, engine::KeyCode::Return};
-    carHud->AddComponent<ToggleCarDrift>()->driftButton.button = hud.drift;
+    // The drift button glows while drift is on and greys out while it is off.
+    engine::ui::Sprites::Register("drift_engaged", {8, 8}, Color(1, 0.55f, 0.1f, 1));
+    engine::ui::Sprites::Register("drift_released", {8, 8}, Color(0.35f, 0.35f, 0.4f, 1));
+    auto* driftToggle = carHud->AddComponent<ToggleCarDrift>();
+    driftToggle->driftButton.button = hud.drift;
+    driftToggle->driftButton.offSprite = "drift_engaged";
+    driftToggle->driftButton.onSprite = "drift_released";
     // The engine switch acts on whichever car is driven now; one of its two buttons shows at a time.
     engine::Ref<engine::ui::Button> start(hud.engineStart), stop(hud.engineStop);
     auto driven = []() -> car::CarController* {
