@@ -249,8 +249,10 @@ def main():
 
     turn_out = merge(SEATED, {"Hips": (0, -40, 0), "LeftUpperLeg": (-62, 0, -22), "LeftLowerLeg": (70, 0, 0),
                               "LeftUpperArm": (-32, 0, -22), "LeftLowerArm": (-20, 0, 0)})
+    # Still on the seat (the body only leaves it after about 1.25 s): stays low, bent forward.
     plant = {
-        "HipsPos": (0, -0.62, 0), "Hips": (0, -70, 0), "Spine": (22, 0, 0), "Head": (-8, 0, 0),
+        "HipsPos": (0, -0.8, 0), "Hips": (0, -70, 0), "Spine": (34, 0, 0), "Chest": (8, 0, 0),
+        "Neck": (-8, 0, 0), "Head": (-14, 0, 0),
         "LeftUpperLeg": (-42, 0, -8), "LeftLowerLeg": (52, 0, 0), "RightUpperLeg": (-72, 0, 0),
         "RightLowerLeg": (62, 0, 0), "LeftUpperArm": (-35, 0, -25), "RightUpperArm": (-25, 0, 15),
         "LeftLowerArm": (-25, 0, 0), "RightLowerArm": (-30, 0, 0),
