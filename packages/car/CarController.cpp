@@ -157,6 +157,8 @@ void CarController::ReadDriverInput() {
     float throttle = engine::Input::GetAxis("Vertical");
     float steer = engine::Input::GetAxis("Horizontal");
     bool handbrake = engine::Input::GetKey(engine::KeyCode::Space) || engine::Input::GetButton("Handbrake");
+    if (Settings().mobileController == MobileControllerType::Gyro)
+        steer = Mathf::Clamp(steer + engine::Input::acceleration().x * tiltSteerGain, -1.0f, 1.0f);
     SetDriverInput(throttle, steer, handbrake);
 }
 

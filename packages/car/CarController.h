@@ -92,6 +92,8 @@ public:
     bool useCollisionParticles = true;
     bool useCollisionAudio = true;
     bool useKeyboardInput = true;  // W/S or arrows, A/D or arrows, Space; plus the named virtual axes
+    // With the tilt controller chosen in the settings, sideways tilt (in g) steers by this much.
+    float tiltSteerGain = 2.0f;
     // Sounds: the engine loop plays on `engineSource` with its pitch following the revs.
     engine::Ref<engine::AudioSource> engineSource;
     engine::Ref<engine::AudioSource> tyreSource;   // squeal loop, volume follows the slip

@@ -231,6 +231,26 @@ TEST_F(CarHandlingTest, KeyboardDrivesSteersAndHandbrakes) {
     EXPECT_LT(car->forwardSpeed(), 0.0f) << "the down arrow brakes, then reverses";
 }
 
+TEST_F(CarHandlingTest, TiltSteersOnlyWithTheTiltController) {
+    car->useKeyboardInput = true;
+    world.engine().GetOrAddSystem<engine::InputSystem>().Apply(engine::InputEvent::TiltEvent({0.25f, 0, 0}));
+    struct Case {
+        car::MobileControllerType controller;
+        float steer;
+    };
+    for (Case c :
+         {Case{car::MobileControllerType::SteeringWheel, 0}, Case{car::MobileControllerType::TouchScreenButtons, 0},
+          Case{car::MobileControllerType::Gyro, 0.5f}}) {
+        car::Settings().mobileController = c.controller;
+        world.Step(1);
+        EXPECT_FLOAT_EQ(car->steerInput(), c.steer) << static_cast<int>(c.controller);
+    }
+    // A hard tilt is full lock, no more.
+    world.engine().GetOrAddSystem<engine::InputSystem>().Apply(engine::InputEvent::TiltEvent({-0.9f, 0, 0}));
+    world.Step(1);
+    EXPECT_FLOAT_EQ(car->steerInput(), -1.0f);
+}
+
 TEST_F(CarHandlingTest, GearboxFollowsTheSpeed) {
     car->SetDriverInput(1, 0, false);
     int lastGear = 0;
