@@ -147,8 +147,14 @@ bool DriveableCar::SeatNpcDriver(int driverIndex) {
         events->drivingIK = driverIK;
         if (events->profanityAudioClips.empty()) events->profanityAudioClips = drivers[driverIndex].Clips();
     }
-    SendIK(npc->transform()->GetInstanceID(), nullptr, driverIK.leftHandIK.get(), driverIK.rightHandIK.get(),
-           driverIK.leftFootIK.get(), driverIK.rightFootIK.get());
+    const int npcId = npc->transform()->GetInstanceID();
+    // A driver seated while the scene is still being built has no subscribed rig yet: give it the
+    // grip directly as well, so it holds the wheel from its first frame.
+    if (auto* rig = npc->GetComponentInChildren<AnimatorIK>(true))
+        rig->ProvideIK(npcId, nullptr, driverIK.leftHandIK.get(), driverIK.rightHandIK.get(), driverIK.leftFootIK.get(),
+                       driverIK.rightFootIK.get());
+    SendIK(npcId, nullptr, driverIK.leftHandIK.get(), driverIK.rightHandIK.get(), driverIK.leftFootIK.get(),
+           driverIK.rightFootIK.get());
     return true;
 }
 
