@@ -35,6 +35,7 @@
 #include "game/gameplay/LineRendererPathDrawer.h"
 #include "game/gameplay/ParkingCollectibles.h"
 #include "game/gameplay/SimpleLevelWin.h"
+#include "game/vehicles/DriveableEnterExit.h"
 #include "game/vehicles/PlayerVehicleSpawn.h"
 
 namespace content::gameplay {
@@ -136,16 +137,20 @@ struct LevelBuilder {
         Visual("Paint", bay->transform(), engine::PrimitiveType::Cube, {0, -0.98f, 0}, {size.x, 0.04f, size.z}, color);
     }
 
-    // A red zone: entering it with the walking character fails the level. Only the player counts,
-    // so anything else crossing it (a pedestrian, a car) changes nothing.
+    // A red zone: entering it with the walking character or the car being driven fails the level.
+    // Only the player counts, so anything else crossing it (a pedestrian, a parked car) changes nothing.
     void ForbiddenZone(const std::string& name, Vector3 at, Vector3 size) {
         SceneObject* zone = SceneObject::Create(name, t());
         zone->transform()->SetLocalPosition({at.x, size.y * 0.5f, at.z});
         engine::Ref<engine::BoxCollider> box(TriggerBox(zone, size));
         engine::Ref<engine::Transform> walker(player.root->transform());
         zone->AddComponent<Checkpoint>()->CheckpointActivated = [box, walker] {
-            if (!box || !walker) return;
-            const Vector3 chest = walker->position() + Vector3::up * 0.9f;
+            if (!box) return;
+            engine::Transform* player = walker.get();
+            if (auto* coordinator = DriveableEnterExit::ExistingInstance())
+                if (engine::SceneObject* active = coordinator->GetActivePlayer()) player = active->transform();
+            if (!player) return;
+            const Vector3 chest = player->position() + Vector3::up * 0.9f;
             if (Vector3::Distance(box->ClosestPoint(chest), chest) > 0.6f) return;
             if (GameManager* gm = GameManager::ExistingInstance()) gm->LevelFailed();
         };
