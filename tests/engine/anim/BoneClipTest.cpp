@@ -379,8 +379,16 @@ TEST_F(TwoBoneIkTest, UnreachableGoalsStretchTowardThemWithoutNaNs) {
         ExpectNear(hand->position(), pa + dir * 2.0f, 2e-2f);  // fully stretched along the line
         ExpectNear(lower->position(), pa + dir * 1.0f, 2e-2f);
     }
-    // A goal on the shoulder itself, or not a number, leaves the arm finite.
+    // A goal on the shoulder itself, or not a number, or a hint that is not a number, leaves the
+    // arm finite.
     const float nan = std::nanf("");
+    driver->goal = {1, 2.5f, 0.5f};
+    driver->hint = {nan, 0, 0};
+    driver->hintWeight = 1;
+    world.Step();
+    EXPECT_TRUE(Finite(hand->position()));
+    ExpectNear(hand->position(), {1, 2.5f, 0.5f}, 2e-3f);
+    driver->hintWeight = 0;
     for (Vector3 g : {Vector3{0, 2, 0}, Vector3{nan, 2, 0}}) {
         driver->goal = g;
         world.Step();
