@@ -224,8 +224,12 @@ void BuildDriving(const Player& player, const Screens& screens, SceneObject* car
             show(false);
         }
     });
-    // Every drive starts with the engine running (the car starts it when the driver sits down).
+    // Every drive starts with the engine running (the car starts it when the driver sits down), so
+    // the switch offers "stop" again whatever it showed at the end of the last drive. One scene's
+    // subscription at a time: building the next gameplay scene replaces it.
     show(true);
+    static engine::Hook<int>::Subscription seated;
+    seated = DriveableCar::OnDriveableEnterAction.Subscribe([show](int) { show(true); });
 
     // The main camera keeps the picture and the listener; the rigs are virtual cameras it follows.
     SceneObject* follow = SceneObject::Create("FollowCamera");
