@@ -305,6 +305,7 @@ engine::SceneObject* Build(int index) {
     auto* rb = root->AddComponent<engine::Rigidbody>();
     rb->SetMass(h.mass);
     rb->SetAngularDrag(0.3f);
+    rb->SetInterpolation(engine::RigidbodyInterpolation::Interpolate);  // drawn smoothly between physics steps
     auto* vehicle = root->AddComponent<engine::RaycastVehicle>();
     auto* controller = root->AddComponent<car::CarController>();
     controller->handling = h;

@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/math/Mathf.h"
+#include "engine/physics/Rigidbody.h"
 #include "packages/car/CarController.h"
 
 namespace car {
@@ -36,6 +37,14 @@ void CarCamera::Place(float dt) {
     Vector3 back = heading * Vector3::forward;
     float d = distance + speedPullBack * std::fabs(target_->speedKmh());
     Vector3 base = car->position();
+    // An interpolated car is drawn between its last two physics steps, trailing the simulated one
+    // by what the step accumulator has not yet spent; aim where it is drawn, or it judders.
+    if (auto* rb = target_->rigidbody();
+        rb && !rb->isKinematic() && rb->interpolation() != engine::RigidbodyInterpolation::None) {
+        const engine::TimeState& time = engine::Engine::Current().time();
+        float lag = Mathf::Clamp(time.fixedDeltaTime - static_cast<float>(time.accumulator), 0.0f, time.fixedDeltaTime);
+        base = base - rb->velocity() * lag;
+    }
     transform()->SetPosition(base + Vector3::up * height - back * d);
     transform()->LookAt(base + Vector3::up * lookHeight + back * lookAhead);
 }
