@@ -8,6 +8,7 @@
 // shared humanoid controller and the roster look's avatar, so Animator::GetBoneTransform works for
 // every bone in kHumanoidBones; the root faces +z with its feet at local y = 0.
 //
+//   Character_<id> ── Armature (at standing hip height, uniformly scaled by the look's height) ──
 //   Hips ── Spine ── Chest ── Neck ── Head
 //    │                 ├── LeftShoulder ── LeftUpperArm ── LeftLowerArm ── LeftHand
 //    │                 └── RightShoulder ── RightUpperArm ── RightLowerArm ── RightHand
