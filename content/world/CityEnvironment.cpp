@@ -1,9 +1,12 @@
 #include "content/world/CityEnvironment.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "content/Layers.h"
+#include "content/vehicles/CarModels.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/nav/NavMesh.h"
@@ -143,6 +146,42 @@ engine::SceneObject* BuildCityEnvironment() {
         }
     }
     return root;
+}
+
+std::vector<ParkingSpot> CityParkingSpots(int count, uint64_t seed) {
+    // Candidate slots every 8 m along each side of every street, then a seeded shuffle picks them.
+    const float extent = kBlocksPerSide * kBlockPitch;
+    const float half = extent * 0.5f;
+    const float kerb = kRoadWidth * 0.5f - 1.3f;  // centre of the parking strip from the road's centre line
+    const float crossingClear = kRoadWidth * 0.5f + 6.0f;
+    std::vector<ParkingSpot> slots;
+    for (int i = 0; i <= kBlocksPerSide; ++i) {
+        const float line = -half + i * kBlockPitch;
+        for (float along = -half + 4.0f; along < half - 4.0f; along += 8.0f) {
+            // Keep out of the crossings: the slot must be clear of every crossing street.
+            float fromCrossing = std::fmod(along + half, kBlockPitch);
+            fromCrossing = std::min(fromCrossing, kBlockPitch - fromCrossing);
+            if (fromCrossing < crossingClear) continue;
+            for (int side : {-1, 1}) {
+                // Streets along x (z = line) and along z (x = line); right-hand traffic on each side.
+                Vector3 alongX{along, 0.02f, line + side * kerb};
+                if (!InPlaza(alongX.x, alongX.z, 4.0f)) slots.push_back({alongX, side < 0 ? 90.0f : 270.0f, 0});
+                Vector3 alongZ{line + side * kerb, 0.02f, along};
+                if (!InPlaza(alongZ.x, alongZ.z, 4.0f)) slots.push_back({alongZ, side < 0 ? 180.0f : 0.0f, 0});
+            }
+        }
+    }
+    engine::RandomGenerator rng(seed);
+    std::vector<ParkingSpot> picked;
+    for (int n = 0; n < count && !slots.empty(); ++n) {
+        int k = rng.Range(0, static_cast<int>(slots.size()));
+        ParkingSpot spot = slots[static_cast<size_t>(k)];
+        spot.vehicleIndex = rng.Range(0, kGarageCarCount);
+        picked.push_back(spot);
+        slots[static_cast<size_t>(k)] = slots.back();
+        slots.pop_back();
+    }
+    return picked;
 }
 
 engine::Template CityEnvironmentTemplate() { return engine::MakeTemplate("CityEnvironment", &BuildCityEnvironment); }
