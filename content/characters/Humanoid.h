@@ -23,10 +23,10 @@
 // Placement: standing clips keep the feet on the root's y = 0. The seated clips ("Driving", the end
 // of "EnterCarSecondHalf", the start of "Exiting Car" and "Pulled From Seat") treat the root as the
 // seat point on the cushion. For a look of height 1 (the skeleton under "Armature" is scaled by
-// the look's height, clips included): hips 0.10 m above the root, back reclined about 20 degrees
-// with the head top about 0.88 m up, knees level with the hips 0.47 m ahead, feet 0.32 m below and
-// 0.72 m ahead (0.16 m either side), hands 0.55 m up and 0.42 m ahead, where a wheel rim sits; IK
-// pulls hands and feet the last few centimetres.
+// the look's height, clips included): hips 0.08 m above the root, back reclined about 26 degrees
+// with the top of the head about 0.89 m up, knees level with the hips 0.47 m ahead, feet 0.34 m
+// below and 0.72 m ahead (0.16 m either side), hands 0.58 m up and 0.38 m ahead, where a wheel rim
+// sits; IK pulls hands and feet the last few centimetres.
 // Bone frames: every bone's rest local rotation is identity; arms and legs hang along -y, feet
 // and the face point +z. A hand or foot goal rotation equal to the root's rotation gives the rest
 // orientation (hand pointing down its arm, foot flat forward).

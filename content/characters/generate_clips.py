@@ -26,12 +26,12 @@ NEUTRAL = {
     "HipsPos": (0, 0, 0),
 }
 
-# Seated at the wheel: the root is the seat point, the hip joints 0.1 m above it, the back reclined
-# about 20 degrees (head top about 0.88 m above the seat) with the head turned level again.
-SEATED_HIPS_Y = 0.10 - 0.99
+# Seated at the wheel: the root is the seat point, the hip joints 0.08 m above it, the back reclined
+# about 26 degrees (head top about 0.87 m above the seat) with the head turned level again.
+SEATED_HIPS_Y = 0.08 - 0.99
 SEATED = {
     "HipsPos": (0, SEATED_HIPS_Y, 0.02),
-    "Spine": (-14, 0, 0), "Chest": (-6, 0, 0), "Neck": (8, 0, 0), "Head": (12, 0, 0),
+    "Spine": (-18, 0, 0), "Chest": (-8, 0, 0), "Neck": (10, 0, 0), "Head": (16, 0, 0),
     "LeftUpperLeg": (-84, 0, -5), "RightUpperLeg": (-84, 0, 5),
     "LeftLowerLeg": (48, 0, 0), "RightLowerLeg": (45, 0, 0),
     "LeftFoot": (18, 0, 0), "RightFoot": (20, 0, 0),
@@ -212,8 +212,8 @@ def idle(p):
 def driving(p):
     s = math.sin(2 * math.pi * p)
     return merge(SEATED, {
-        "Head": (12, 4 * s, 0),
-        "Chest": (-6, 1.5 * s, 0),
+        "Head": (16, 4 * s, 0),
+        "Chest": (-8, 1.5 * s, 0),
         "LeftUpperArm": (-52 + 2 * s, 0, 8), "RightUpperArm": (-52 - 2 * s, 0, -8),
     })
 

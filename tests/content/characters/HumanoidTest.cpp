@@ -239,7 +239,7 @@ TEST_F(HumanoidTest, IdleStandsAndDrivingSitsWithThighsForward) {
     }
     const Pose seated = PoseAt(anim, states::kDriving, 1.0f);
     const Vector3 hips = seated.At(B::Hips);
-    EXPECT_NEAR(hips.y, 0.1f, 0.02f);  // the root is the seat point, the hips just above it
+    EXPECT_NEAR(hips.y, 0.08f, 0.02f);  // the root is the seat point, the hips just above it
     for (B knee : {B::LeftLowerLeg, B::RightLowerLeg}) {
         EXPECT_NEAR(seated.At(knee).y, hips.y, 0.15f);  // thighs near level
         EXPECT_GT(seated.At(knee).z, hips.z + 0.35f);   // and pointing forward
@@ -252,7 +252,7 @@ TEST_F(HumanoidTest, IdleStandsAndDrivingSitsWithThighsForward) {
 TEST_F(HumanoidTest, GettingInEndsSeatedGettingOutEndsStandingAndPullingReachesForward) {
     auto* anim = Build(1)->GetComponent<Animator>();
     // A shorter look sits lower: the clips scale with the body.
-    const float seat = 0.1f * content::FindHumanoidLook(1)->height;
+    const float seat = 0.08f * content::FindHumanoidLook(1)->height;
     const Pose inDone = PoseAt(anim, states::kEnterCarSecondHalf, 5.0f);  // held at its end
     EXPECT_NEAR(inDone.At(B::Hips).y, seat, 0.005f);
     const Pose outStart = PoseAt(anim, states::kExitingCar, 0.0f);
