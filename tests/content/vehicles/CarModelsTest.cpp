@@ -151,6 +151,34 @@ TEST_F(CarModelsTest, ParkedCarsRestOnTheirWheels) {
     }
 }
 
+TEST_F(CarModelsTest, WheelsSpinAndTheFrontOnesSteer) {
+    Ground();
+    SceneObject* root = content::BuildCar(3);
+    root->transform()->SetPosition({0, 0.05f, 0});
+    world.StepSeconds(1);
+    car::CarController* c = Drive(root);
+    Transform* wheels = root->transform()->Find(parts::kWheels);
+    Transform* frontLeft = wheels->Find(parts::kWheelNames[0]);
+    Transform* rearLeft = wheels->Find(parts::kWheelNames[2]);
+    c->SetDriverInput(0.4f, 0, false);
+    world.StepSeconds(2);
+    c->SetDriverInput(0.2f, 1, false);
+    world.StepSeconds(0.5f);
+    const float lock = root->GetComponent<RaycastVehicle>()->wheel(0).steerAngle;
+    ASSERT_GT(lock, 10.0f);
+    // Axle directions against the body's: the front axle is turned by the lock, the rear one not.
+    Vector3 bodyRight = root->transform()->right();
+    EXPECT_NEAR(Vector3::Angle(frontLeft->rotation() * Vector3::right, bodyRight), lock, 1.0f);
+    EXPECT_NEAR(Vector3::Angle(rearLeft->rotation() * Vector3::right, bodyRight), 0.0f, 1.0f);
+    // Rolling: the wheel's up axis keeps turning about the axle.
+    Vector3 before = rearLeft->rotation() * Vector3::up;
+    world.Step(3);
+    Vector3 after = rearLeft->rotation() * Vector3::up;
+    EXPECT_GT(Vector3::Angle(before, after), 5.0f);
+    // The visual wheel sits where the ray-cast wheel touches the road.
+    EXPECT_NEAR(rearLeft->position().y, root->GetComponent<RaycastVehicle>()->wheel(2).radius, 0.05f);
+}
+
 struct CarRun {
     float to100 = 0;
     float top = 0;
