@@ -218,11 +218,16 @@ def driving(p):
     })
 
 
+def footfalls(length, phase):
+    return [{"time": round(length * ((phase + k * 0.5) % 1.0), 4), "function": "OnFootStepSound"} for k in range(2)]
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     clip_from_function("Idle", 3.0, idle, 24)
-    clip_from_function("Walk", 0.8, walk, 16)
-    clip_from_function("Run", 0.55, run, 16)
+    # A footfall as each heel comes down (left at the start of the cycle, right half-way).
+    clip_from_function("Walk", 0.8, walk, 16, events=footfalls(0.8, 0.0))
+    clip_from_function("Run", 0.55, run, 16, events=footfalls(0.55, 0.06))
     clip_from_function("Driving", 4.0, driving, 8)
 
     reach = {"LeftUpperArm": (-48, 0, -12), "LeftLowerArm": (-22, 0, 0), "Spine": (8, 0, 0), "Head": (4, 0, 0)}

@@ -250,6 +250,15 @@ void BuildDriving(const Player& player, const Screens& screens, SceneObject* car
 
     // The walking character: its look id and the finder that offers vehicles.
     player.root->AddComponent<PlayerInfo>()->id = 0;
+    // The walker's body hears its own footfalls, as the clone's does.
+    if (auto* body = player.root->GetComponentInChildren<engine::Animator>()) {
+        auto* steps = body->gameObject()->AddComponent<engine::AudioSource>();
+        steps->playOnAwake = false;
+        auto* events = body->gameObject()->AddComponent<AnimationEvents>();
+        events->m_AudioSource = steps;
+        events->footStepSound.audioClips = {Sound("footstep")};
+        events->footStepSound.audioSource = steps;
+    }
     player.root->AddComponent<DriveableFinder>();
 
     SceneObject* coordObj = SceneObject::Create("DriveableEnterExit");

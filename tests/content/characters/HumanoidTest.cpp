@@ -184,6 +184,14 @@ TEST_F(HumanoidTest, TheControllerHasEveryStateWithItsClipLoadedFromContent) {
                 << curve.bone;
         }
     }
+    // Walking and running step twice a cycle, half a cycle apart.
+    for (const char* gait : {states::kWalk, states::kRun}) {
+        const auto& s = layer.states[static_cast<size_t>(layer.FindState(StringToHash(gait)))];
+        ASSERT_EQ(s.events.size(), 2u) << gait;
+        EXPECT_EQ(s.events[0].functionName, "OnFootStepSound");
+        EXPECT_EQ(s.events[1].functionName, "OnFootStepSound");
+        EXPECT_NEAR(std::fabs(s.events[1].time - s.events[0].time), s.length * 0.5f, 1e-3f) << gait;
+    }
     // The NPC's clip tells its receivers when to let go and when to drop.
     const auto& pulled = layer.states[static_cast<size_t>(layer.FindState(StringToHash(states::kPulledFromSeat)))];
     ASSERT_EQ(pulled.events.size(), 2u);
