@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "game/core/GameDataAssets.h"
 #include "game/gameplay/LevelInfo.h"
+#include "game/vehicles/PlayerVehicleSpawn.h"
+#include "engine/persist/DataAssets.h"
 #include "game/vehicles/ActiveGetToDriveable.h"
 #include "packages/character/ThirdPersonCharacter.h"
 #include "tests/game/vehicles/VehiclesFixture.h"
@@ -228,6 +231,62 @@ TEST_F(EnterExitTest, ALevelPlacesTheCoordinatorsWalkerNotTheFirstWalkerItFinds)
     SceneObject* second = Make("SecondWalker");
     Tovrin::Events::EventBus<Driveable::Core::OnTPSSelected>::Raise(Driveable::Core::OnTPSSelected(second));
     EXPECT_EQ(LevelInfo::FindWalkingCharacter(), second->transform()) << "after a swap, the new character";
+}
+
+}  // namespace
+}  // namespace vehicles_test
+
+namespace vehicles_test {
+namespace {
+
+class PlayerVehicleSpawnTest : public testing_support::WorldTest {
+protected:
+    PlayerVehicleSpawnTest() {
+        RegisterGameDataAssetTypes();
+        for (int i = 0; i < 6; ++i)
+            engine::RegisterTemplate("TestDrive_" + std::to_string(i),
+                                     [i] { return SceneObject::Create("Car" + std::to_string(i)); });
+    }
+    ~PlayerVehicleSpawnTest() override { setup()->sVehicleIndex = 0; }
+    SetupSO* setup() { return engine::LoadDataAsset<SetupSO>(AssetPaths::kSetup); }
+    PlayerVehicleSpawn* Spawn(const std::string& prefix) {
+        SceneObject* at = Make("VehicleSpawn");
+        at->transform()->SetPosition({3, 0, 7});
+        at->transform()->SetEulerAngles({0, 90, 0});
+        auto* s = at->AddComponent<PlayerVehicleSpawn>();
+        s->templatePrefix = prefix;
+        Step();
+        return s;
+    }
+};
+
+TEST_F(PlayerVehicleSpawnTest, TheGaragesCarIsParkedAtTheSpawnAndAStaleChoiceFallsBackToTheFirstCar) {
+    ASSERT_NE(setup(), nullptr);
+    struct Case {
+        int chosen;
+        const char* made;
+        bool warned;
+    };
+    for (Case k : {Case{3, "Car3", false}, Case{0, "Car0", false}, Case{9, "Car0", true}, Case{-1, "Car0", true}}) {
+        SCOPED_TRACE(k.chosen);
+        log().Clear();
+        setup()->sVehicleIndex = k.chosen;
+        PlayerVehicleSpawn* s = Spawn("TestDrive_");
+        ASSERT_NE(s->spawned(), nullptr);
+        EXPECT_EQ(s->spawned()->name(), k.made);
+        EXPECT_LT(Vector3::Distance(s->spawned()->transform()->position(), {3, 0, 7}), 1e-4f);
+        EXPECT_NEAR(s->spawned()->transform()->eulerAngles().y, 90, 0.01f);
+        EXPECT_EQ(log().Contains("PlayerVehicleSpawn: vehicle index " + std::to_string(k.chosen) +
+                                 " is out of range, car 0 is used"),
+                  k.warned);
+    }
+}
+
+TEST_F(PlayerVehicleSpawnTest, AMissingTemplateIsReportedAndNothingIsPlaced) {
+    setup()->sVehicleIndex = 2;
+    PlayerVehicleSpawn* s = Spawn("NoSuchCar_");
+    EXPECT_EQ(s->spawned(), nullptr);
+    EXPECT_TRUE(log().Contains("PlayerVehicleSpawn: no template NoSuchCar_2"));
 }
 
 }  // namespace
