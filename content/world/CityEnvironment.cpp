@@ -78,6 +78,17 @@ SceneObject* Slab(const std::string& name, engine::Transform* parent, Vector3 ce
     return o;
 }
 
+// Boost pads lie across streets 1 and 5 (both directions), half-way along blocks 1 and 5.
+constexpr int kBoostStreets[2] = {1, 5};
+constexpr int kBoostBlocks[2] = {1, 5};
+bool NearBoostPad(int street, float along, float margin) {
+    const float half = kBlocksPerSide * kBlockPitch * 0.5f;
+    if (street != kBoostStreets[0] && street != kBoostStreets[1]) return false;
+    for (int b : kBoostBlocks)
+        if (std::abs(along - (-half + (b + 0.5f) * kBlockPitch)) < margin) return true;
+    return false;
+}
+
 bool InPlaza(float x, float z, float half) {
     return std::abs(x) < kPlazaHalf + half && std::abs(z) < kPlazaHalf + half;
 }
@@ -145,6 +156,33 @@ engine::SceneObject* BuildCityEnvironment() {
                 }
         }
     }
+
+    // Boost pads: glowing strips across a few long streets, half-way between crossings; a car
+    // driving over one gets a burst of power (trigger volumes tagged "Boost").
+    SceneObject* boosts = SceneObject::Create("BoostPads", city);
+    static const std::shared_ptr<engine::Material> glow = [] {
+        auto m = std::make_shared<engine::Material>("Unlit/Color", "BoostGlow");
+        m->SetColor(Color(0.2f, 0.95f, 1.0f, 1));
+        return m;
+    }();
+    int pads = 0;
+    for (int i : kBoostStreets)
+        for (int b : kBoostBlocks)
+            for (bool alongX : {true, false}) {
+                const float line = -half + i * kBlockPitch;
+                const float along = -half + (b + 0.5f) * kBlockPitch;
+                Vector3 at = alongX ? Vector3{along, 0.03f, line} : Vector3{line, 0.03f, along};
+                Vector3 size = alongX ? Vector3{5, 0.02f, kRoadWidth - 1} : Vector3{kRoadWidth - 1, 0.02f, 5};
+                SceneObject* pad = Slab("BoostPad" + std::to_string(pads++), boosts->transform(), at, size, glow, -1,
+                                        false);
+                pad->SetTag(tags::kBoost);
+                pad->SetLayer(layers::kIgnoreRaycast);
+                // The volume reaches up through the car, the strip itself stays flat on the road.
+                auto* volume = pad->AddComponent<engine::BoxCollider>();
+                volume->SetIsTrigger(true);
+                volume->SetCenter({0, 40, 0});
+                volume->SetSize({1, 80, 1});
+            }
     return root;
 }
 
@@ -161,7 +199,7 @@ std::vector<ParkingSpot> CityParkingSpots(int count, uint64_t seed) {
             // Keep out of the crossings: the slot must be clear of every crossing street.
             float fromCrossing = std::fmod(along + half, kBlockPitch);
             fromCrossing = std::min(fromCrossing, kBlockPitch - fromCrossing);
-            if (fromCrossing < crossingClear) continue;
+            if (fromCrossing < crossingClear || NearBoostPad(i, along, 8.0f)) continue;
             for (int side : {-1, 1}) {
                 // Streets along x (z = line) and along z (x = line); right-hand traffic on each side.
                 Vector3 alongX{along, 0.02f, line + side * kerb};

@@ -398,12 +398,16 @@ void CarController::OnCollisionEnter(const engine::Collision& collision) {
 
 void CarController::OnTriggerEnter(engine::Collider& other) {
     if (!other.CompareTag("Boost")) return;
-    if (++boostTriggers_ == 1) OnBoostState.Invoke(true);
+    if (++boostTriggers_ > 1) return;
+    boosting_ = true;
+    OnBoostState.Invoke(true);
 }
 
 void CarController::OnTriggerExit(engine::Collider& other) {
     if (!other.CompareTag("Boost") || boostTriggers_ == 0) return;
-    if (--boostTriggers_ == 0) OnBoostState.Invoke(false);
+    if (--boostTriggers_ > 0) return;
+    boosting_ = false;
+    OnBoostState.Invoke(false);
 }
 
 }  // namespace car

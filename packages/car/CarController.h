@@ -112,7 +112,8 @@ public:
     engine::Color brakeLightOn{1.0f, 0.12f, 0.08f, 1};
 
     // Raised with true when the car enters a trigger tagged "Boost", false when it leaves the last
-    // one. The game forwards it to its event bus and calls SetBoosting from the bus.
+    // one; the car boosts meanwhile. The game forwards it to its event bus, and SetBoosting lets
+    // the bus (or anything else) switch the boost too.
     engine::Hook<bool> OnBoostState;
 
     // ---- driving ----

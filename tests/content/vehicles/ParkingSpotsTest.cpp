@@ -9,6 +9,8 @@
 #include "content/world/CityEnvironment.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/physics/BoxCollider.h"
+#include "packages/car/CarController.h"
 #include "tests/support/HeadlessWorld.h"
 
 namespace content_test {
@@ -81,6 +83,48 @@ TEST(ParkingSpotsTest, CarsParkedOnTheSpotsStandStill) {
         EXPECT_LT(Vector3(moved.x, 0, moved.z).Magnitude(), 0.1f) << i << ": nothing pushed it";
         EXPECT_NEAR(t->position().y, 0.0f, 0.15f) << i;
     }
+}
+
+TEST(BoostPadsTest, PadsAcrossTheStreetsBoostACarDrivingOverThem) {
+    testing_support::HeadlessWorld world{0.02f};
+    SceneObject* city = nullptr;
+    {
+        BuildScope scope;
+        city = content::BuildCityEnvironment();
+    }
+    Transform* pads = city->transform()->Find("BoostPads");
+    ASSERT_NE(pads, nullptr);
+    ASSERT_GE(pads->childCount(), 4);
+    for (int i = 0; i < pads->childCount(); ++i) {
+        SceneObject* pad = pads->GetChild(i)->gameObject();
+        EXPECT_EQ(pad->tag(), "Boost");
+        auto* volume = pad->GetComponent<BoxCollider>();
+        ASSERT_NE(volume, nullptr);
+        EXPECT_TRUE(volume->isTrigger());
+        // On a street: one coordinate on a street's centre line.
+        Vector3 p = pad->transform()->position();
+        EXPECT_LT(std::min(FromLine(p.x), FromLine(p.z)), 0.01f) << i;
+    }
+    for (const auto& s : content::CityParkingSpots(400, 3))
+        for (int i = 0; i < pads->childCount(); ++i)
+            EXPECT_GT(Vector3::Distance(s.position, pads->GetChild(i)->position()), 6.0f) << "no car parks on a pad";
+
+    // A car 40 m before the first pad, heading for it.
+    Vector3 pad = pads->GetChild(0)->position();
+    SceneObject* root = content::BuildCar(0);
+    root->transform()->SetPositionAndRotation({pad.x - 40, 0.02f, pad.z - 3.5f}, Quaternion::Euler(0, 90, 0));
+    world.StepSeconds(1);
+    auto* c = root->GetComponent<car::CarController>();
+    std::vector<bool> raised;
+    c->OnBoostState.AddListener([&](bool on) { raised.push_back(on); });
+    c->SetEnabled(true);
+    c->canControl = true;
+    c->useKeyboardInput = false;
+    c->StartEngine();
+    c->SetDriverInput(1, 0, false);
+    world.StepSeconds(8);
+    EXPECT_EQ(raised, (std::vector<bool>{true, false}));
+    EXPECT_GT(root->transform()->position().x, pad.x + 5);
 }
 
 }  // namespace

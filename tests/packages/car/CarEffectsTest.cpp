@@ -154,11 +154,41 @@ TEST_F(CarEffectsTest, BoostTriggersRaiseTheHookOncePerStretch) {
     box->SetIsTrigger(true);
     plain->transform()->SetPosition(Position() + Vector3{0, 0, 50});
     car->SetDriverInput(1, 0, false);
-    world.StepSeconds(6);
+    bool boostedOnPads = false, boostedElsewhere = false;
+    for (int i = 0; i < 300; ++i) {
+        world.Step(1);
+        const float z = Position().z;
+        if (z > 18 && z < 28) boostedOnPads |= car->boosting();
+        if (z > 34) boostedElsewhere |= car->boosting();
+    }
     EXPECT_EQ(raised, (std::vector<bool>{true, false}));
-    // The game answers the hook through its bus; the car drives harder while boosting.
+    EXPECT_TRUE(boostedOnPads);
+    EXPECT_FALSE(boostedElsewhere);
+    // The bus can switch it too.
     car->SetBoosting(true);
     EXPECT_TRUE(car->boosting());
+}
+
+TEST_F(CarEffectsTest, BoostPullsHarderAndPastTheTopSpeed) {
+    float gain[2];
+    for (int boost = 0; boost < 2; ++boost) {
+        car->SetBoosting(boost == 1);
+        car->SetDriverInput(1, 0, false);
+        TimeTo(90, 20);
+        const float from = Kmh();
+        world.StepSeconds(2);
+        gain[boost] = Kmh() - from;
+        car->SetDriverInput(0, 0, false);
+        car->SetBrakeInput(1);
+        world.StepSeconds(6);
+        car->SetBrakeInput(0);
+    }
+    EXPECT_GT(gain[1], gain[0] * 1.2f) << "plain " << gain[0] << " km/h, boosted " << gain[1] << " km/h";
+    car->SetBoosting(true);
+    car->SetDriverInput(1, 0, false);
+    world.StepSeconds(40);
+    EXPECT_GT(Kmh(), car->handling.topSpeedKmh + 5.0f);
+    EXPECT_LE(Kmh(), car->handling.topSpeedKmh + car->handling.boostTopSpeedBonusKmh + 1.0f);
 }
 
 }  // namespace
