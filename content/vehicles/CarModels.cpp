@@ -314,8 +314,7 @@ engine::SceneObject* Build(int index) {
     SceneObject* body = SceneObject::Create(car_parts::kBody, t);
     BuildBody(d, kit, body->transform(), out);
     // The cabin's solid part, for crashes and the finder's sweeps.
-    auto* cabinBox = body->transform()->Find("Cabin")->gameObject()->AddComponent<engine::BoxCollider>();
-    (void)cabinBox;
+    body->transform()->Find("Cabin")->gameObject()->AddComponent<engine::BoxCollider>();
 
     // Steering wheel and the driver's place (left-hand drive).
     const float seatX = -d.width * 0.22f;
@@ -323,9 +322,8 @@ engine::SceneObject* Build(int index) {
     const float seatY = d.clearance + d.bodyHeight * 0.55f;
     const float wheelZ = seatZ + 0.55f;
     const float wheelY = d.clearance + d.bodyHeight + 0.12f;
-    SceneObject* steering = Part("SteeringWheel", body->transform(), {seatX, wheelY, wheelZ}, {0.38f, 0.02f, 0.38f},
-                                 kit.trim, -65, engine::PrimitiveType::Cylinder);
-    (void)steering;
+    Part("SteeringWheel", body->transform(), {seatX, wheelY, wheelZ}, {0.38f, 0.02f, 0.38f}, kit.trim, -65,
+         engine::PrimitiveType::Cylinder);
     Part("Seat_Driver", body->transform(), {seatX, seatY - 0.05f, seatZ - 0.1f}, {0.5f, 0.12f, 0.5f}, kit.interior);
 
     SceneObject* doors = SceneObject::Create(car_parts::kDoors, t);
