@@ -12,6 +12,7 @@
 #include "app/Options.h"
 #include "app/window/WindowLoop.h"
 #include "content/vehicles/CarModels.h"
+#include "content/world/CityEnvironment.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/BoxCollider.h"
@@ -134,6 +135,57 @@ TEST(CarRendering, SixCarsStandOnTheCarParkInTheirOwnPaint) {
     EXPECT_GT(seen[1].r, seen[1].g + 40);
     EXPECT_GT(seen[4].g, seen[4].r + 20);
     Render("doors_open", {-9, 2.6f, 9}, {-4, 0.8f, 0}, true, skip);
+}
+
+TEST(CarRendering, ParkedCarsAndBoostPadsOnACityStreet) {
+    if (!app::window::WindowSupportBuilt()) GTEST_SKIP() << "this build has no window front end";
+    if (!HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    testing_support::HeadlessWorld world;
+    Camera* cam = nullptr;
+    SceneObject* city = nullptr;
+    {
+        BuildScope scope;
+        city = content::BuildCityEnvironment();
+        SceneObject* sun = SceneObject::Create("Sun");
+        sun->transform()->SetRotation(Quaternion::Euler(50, 150, 0));
+        sun->AddComponent<Light>()->type = LightType::Directional;
+    }
+    // Down the street with the first boost pad, from a driver's height behind it.
+    Vector3 pad = city->transform()->Find("BoostPads")->GetChild(0)->position();
+    SceneObject* camObj = SceneObject::Create("Camera");
+    camObj->SetTag("MainCamera");
+    camObj->transform()->SetPosition({pad.x - 30, 3, pad.z - 3.5f});
+    camObj->transform()->LookAt(Vector3{pad.x + 10, 0.5f, pad.z});
+    cam = camObj->AddComponent<Camera>();
+    std::vector<SceneObject*> cars;
+    for (const auto& s : content::CityParkingSpots(400, 5)) {
+        if (std::abs(s.position.z - pad.z) > 7 || std::abs(s.position.x - pad.x) > 60) continue;
+        SceneObject* car = content::BuildCar(s.vehicleIndex);
+        car->transform()->SetPositionAndRotation(s.position, Quaternion::Euler(0, s.yaw, 0));
+        cars.push_back(car);
+    }
+    ASSERT_FALSE(cars.empty()) << "someone parks on this street";
+    world.Step(20);
+    app::Options options;
+    const auto dir = std::filesystem::temp_directory_path() / "citydrive-cars";
+    std::filesystem::create_directories(dir);
+    options.screenshotFile = dir / "city_street.png";
+    options.frames = 30;
+    auto step = [&world]() {
+        world.Step();
+        return true;
+    };
+    std::ostringstream err;
+    auto result = app::window::RunWindowLoop(world.engine(), options, step, 30, err);
+    if (result == app::window::WindowRunResult::NoDisplay) GTEST_SKIP() << err.str();
+    ASSERT_EQ(result, app::window::WindowRunResult::Finished) << err.str();
+    const app::window::Decoded image = app::window::DecodeFile(options.screenshotFile);
+    // The pad glows cyan where it lies on the road.
+    Vector3 s = cam->WorldToScreenPoint(pad);
+    ASSERT_GT(s.z, 0);
+    Rgb c = At(image, static_cast<int>(s.x), image.height - 1 - static_cast<int>(s.y));
+    EXPECT_GT(c.b, c.r + 60) << c.r << "," << c.g << "," << c.b;
+    EXPECT_GT(c.g, c.r + 60);
 }
 
 }  // namespace
