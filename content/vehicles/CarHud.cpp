@@ -63,11 +63,12 @@ CarHud BuildCarHud(engine::Transform* parent) {
     full->SetAnchors({0, 0}, {1, 1});
     full->SetSizeDelta({0, 0});
 
-    SceneObject* meter = Rect("Speedometer", hud.root->transform(), {0.5f, 0}, {0, 90}, {260, 150});
+    // Low and compact, so the chase camera's view of the car stays clear.
+    SceneObject* meter = Rect("Speedometer", hud.root->transform(), {0.5f, 0}, {0, 62}, {220, 112});
     meter->AddComponent<engine::ui::Image>()->color = Color(0.05f, 0.06f, 0.08f, 0.7f);
-    hud.speed = Text("Speed", meter->transform(), {-20, 16}, {170, 80}, "0", 64);
-    hud.unit = Text("SpeedUnit", meter->transform(), {-20, -42}, {170, 36}, "km/h", 24);
-    hud.gear = Text("Gear", meter->transform(), {88, 0}, {70, 90}, "N", 48);
+    hud.speed = Text("Speed", meter->transform(), {-22, 14}, {150, 64}, "0", 52);
+    hud.unit = Text("SpeedUnit", meter->transform(), {-22, -34}, {150, 30}, "km/h", 22);
+    hud.gear = Text("Gear", meter->transform(), {72, 0}, {60, 80}, "N", 42);
     hud.gear->color = Color(1, 0.8f, 0.2f, 1);
 
     hud.drift = Button("DriftButton", hud.root->transform(), {0, 0}, {110, 130}, {170, 80}, "Drift",
