@@ -119,18 +119,23 @@ float CarController::wheelRadius() const {
     return std::max(v->wheel(0).radius, 0.05f);
 }
 
+float CarController::GearRatio(int gear) const {
+    if (gear < 0) return handling.reverseRatio;
+    const auto& box = handling.gearRatios;
+    if (box.empty()) return 1.0f;  // a box without gears drives straight through
+    return box[static_cast<size_t>(std::clamp<int>(gear, 1, static_cast<int>(box.size())) - 1)];
+}
+
 float CarController::RpmAt(float metersPerSecond, int gear) const {
     if (gear == 0) return handling.idleRpm;
-    float ratio = gear < 0 ? handling.reverseRatio
-                           : handling.gearRatios[static_cast<size_t>(
-                                 std::min<int>(gear, static_cast<int>(handling.gearRatios.size())) - 1)];
+    float ratio = GearRatio(gear);
     float rpm = std::fabs(metersPerSecond) / wheelRadius() * ratio * handling.finalDrive * kRadPerSecToRpm;
     return Mathf::Clamp(rpm, handling.idleRpm, handling.maxRpm);
 }
 
 int CarController::GearForSpeed(float metersPerSecond) const {
     if (metersPerSecond < -kStandstill) return -1;
-    const int top = static_cast<int>(handling.gearRatios.size());
+    const int top = std::max(1, static_cast<int>(handling.gearRatios.size()));
     for (int g = 1; g <= top; ++g)
         if (RpmAt(metersPerSecond, g) <= handling.shiftUpRpm) return g;
     return top;
@@ -175,7 +180,7 @@ void CarController::OnFixedUpdate() {
 
 void CarController::UpdateGearbox(float dt, float forward) {
     const float throttle = canControl ? throttle_ : 0.0f;
-    const int top = static_cast<int>(handling.gearRatios.size());
+    const int top = std::max(1, static_cast<int>(handling.gearRatios.size()));
     if (shiftTimer_ > 0) shiftTimer_ = std::max(0.0f, shiftTimer_ - dt);
     if (!engineOn_) {
         gear_ = 0;
@@ -239,9 +244,7 @@ void CarController::ApplyWheels(float dt) {
         const bool reverse = drive < 0;
         const float limit = reverse ? h.reverseTopSpeedKmh : h.topSpeedKmh + (boosting_ ? h.boostTopSpeedBonusKmh : 0);
         if (kmh < limit && gear_ != 0) {
-            float ratio = reverse ? h.reverseRatio
-                                  : h.gearRatios[static_cast<size_t>(
-                                        std::clamp<int>(gear_, 1, static_cast<int>(h.gearRatios.size())) - 1)];
+            float ratio = GearRatio(reverse ? -1 : gear_);
             float torque = EngineTorqueAt(RpmAt(forward, reverse ? -1 : gear_));
             if (boosting_ && !reverse) torque *= h.boostTorqueFactor;
             // Ease off over the last few km/h instead of hitting the limiter like a wall.

@@ -173,6 +173,7 @@ private:
     void ApplyWheels(float dt);
     void UpdateGearbox(float dt, float forward);
     float EngineTorqueAt(float rpm) const;
+    float GearRatio(int gear) const;
     void ApplyResistanceAndAntiRoll(float forward);
     void UpdateVisuals();
     void UpdateSounds();

@@ -380,5 +380,20 @@ TEST(CarGearTest, GearForSpeedClimbsThroughTheBox) {
     EXPECT_EQ(c->RpmAt(500, 1), c->handling.maxRpm);
 }
 
+TEST_F(CarTest, AGearboxWithoutGearsStillDrivesInOneGear) {
+    Ground();
+    car::CarHandling h;
+    h.gearRatios.clear();
+    h.finalDrive = 8;
+    car = MakeCar({0, 1.0f, 0}, Quaternion::identity, h);
+    car->canControl = true;
+    car->StartEngine();
+    EXPECT_EQ(car->GearForSpeed(20), 1);
+    car->SetDriverInput(1, 0, false);
+    world.StepSeconds(5);
+    EXPECT_GT(Kmh(), 30.0f);
+    EXPECT_EQ(car->currentGear(), 1);
+}
+
 }  // namespace
 }  // namespace car_test
