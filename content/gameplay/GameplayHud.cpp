@@ -184,7 +184,10 @@ void BuildPanels(Screens& s, engine::Transform* hud) {
     const Color dim(0, 0, 0, 0.7f);
     s.pause = Screen("PauseScreen", hud, dim);
     Title(s.pause->transform(), "Paused");
-    OnClick(CenterButton("ResumeButton", s.pause->transform(), 80, "Resume"), &GameManager::OnResumeButton);
+    // Escape pauses and, on the pause screen, resumes.
+    auto* resume = CenterButton("ResumeButton", s.pause->transform(), 80, "Resume [Esc]");
+    resume->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::Escape};
+    OnClick(resume, &GameManager::OnResumeButton);
     OnClick(CenterButton("RestartButton", s.pause->transform(), -20, "Restart"), &GameManager::OnRestartButton);
     OnClick(CenterButton("HomeButton", s.pause->transform(), -120, "Home"), &GameManager::OnHomeButton);
 
