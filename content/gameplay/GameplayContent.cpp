@@ -19,10 +19,10 @@
 #include "game/gameplay/GameplayMethods.h"
 #include "game/gameplay/ParkingBehaviour.h"
 #include "game/gameplay/TimerController.h"
+#include "packages/car/CarCamera.h"
 #include "packages/character/CharacterParts.h"
 #include "packages/character/ThirdPersonCamera.h"
 #include "packages/character/ThirdPersonCharacter.h"
-#include "packages/car/CarCamera.h"
 #include "packages/vcam/CameraBrain.h"
 #include "packages/vcam/VirtualCamera.h"
 

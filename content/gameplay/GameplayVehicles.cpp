@@ -87,7 +87,8 @@ void MakeDriveable(SceneObject* car) {
     auto* drive = car->AddComponent<DriveableCar>();
     drive->root = t;
     drive->target = Part(car, car_parts::kDoorStandPoint);
-    if (engine::Transform* doors = Part(car, car_parts::kDoors)) drive->leftDoorTransform = doors->Find(car_parts::kDriverDoor);
+    if (engine::Transform* doors = Part(car, car_parts::kDoors))
+        drive->leftDoorTransform = doors->Find(car_parts::kDriverDoor);
     drive->driverSeatTransform = Part(car, car_parts::kDriverSeat);
     drive->npcDriverDropTransform = Part(car, car_parts::kNpcDropPoint);
     drive->npcDriverGrabPointTransform = Part(car, car_parts::kNpcGrabPoint);
@@ -102,7 +103,8 @@ void MakeDriveable(SceneObject* car) {
     drive->driverIK.rightFootIK = Part(car, car_parts::kPedalFootRight);
     if (engine::Transform* wheels = Part(car, car_parts::kWheelColliders))
         for (engine::Transform* w : wheels->children())
-            if (auto* sphere = w->gameObject()->GetComponent<engine::SphereCollider>()) drive->wheelColliders.push_back(sphere);
+            if (auto* sphere = w->gameObject()->GetComponent<engine::SphereCollider>())
+                drive->wheelColliders.push_back(sphere);
 
     // A ring of waypoints round the body; both ends of the ring are next to the driver's door, so
     // the clone walks round whichever way is shorter and finishes at the door.
@@ -112,7 +114,7 @@ void MakeDriveable(SceneObject* car) {
     SceneObject* ring = Marker("Waypoints", t, {});
     auto* mover = ring->AddComponent<NavigateToTarget>();
     mover->moveSpeed = 4.5f;
-    const Vector3 points[] = {{-x, 0, z * 0.55f}, {-x * 0.6f, 0, z}, {x * 0.6f, 0, z}, {x, 0, 0},
+    const Vector3 points[] = {{-x, 0, z * 0.55f}, {-x * 0.6f, 0, z},  {x * 0.6f, 0, z},   {x, 0, 0},
                               {x * 0.6f, 0, -z},  {-x * 0.6f, 0, -z}, {-x, 0, -z * 0.55f}};
     for (size_t i = 0; i < std::size(points); ++i)
         mover->nodes.push_back(Marker("Waypoint" + std::to_string(i), ring->transform(), points[i])->transform());
@@ -182,9 +184,8 @@ void BuildDriving(const Player& player, const Screens& screens, SceneObject* car
     engine::Transform* in = screens.inGame->transform();
 
     // Enter (with its advertisement badge as first child) and exit, both on F or Enter.
-    engine::ui::Button* enter = HudButton("EnterButton", in, ui::Place::At({1, 0}, {-110, 470}, {190, 90}),
-                                          "Enter [F]", Color(0.15f, 0.6f, 0.3f, 1),
-                                          {engine::KeyCode::F, engine::KeyCode::Return});
+    engine::ui::Button* enter = HudButton("EnterButton", in, ui::Place::At({1, 0}, {-110, 470}, {190, 90}), "Enter [F]",
+                                          Color(0.15f, 0.6f, 0.3f, 1), {engine::KeyCode::F, engine::KeyCode::Return});
     engine::ui::Image* badge =
         ui::Image("AdBadge", enter->transform(), ui::Place::At({1, 1}, {-8, -8}, {54, 30}), Color(1, 0.8f, 0.1f, 1));
     ui::Label("Text", badge->transform(), ui::Place::Fill(), "AD", 18, Color::black);

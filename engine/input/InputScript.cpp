@@ -11,7 +11,8 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr std::string_view kKinds[] = {"key", "axis", "quit", "click", "press", "release", "pointer", "touch", "tilt", "text"};
+constexpr std::string_view kKinds[] = {"key",     "axis",    "quit",  "click", "press",
+                                       "release", "pointer", "touch", "tilt",  "text"};
 
 std::string Quoted(std::string_view s) {
     return "\"" + std::string(s) + "\"";

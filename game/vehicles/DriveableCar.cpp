@@ -26,8 +26,8 @@ using Driveable::Core::OnDriveableCameraSwitch;
 using Driveable::Core::OnDriverSORemove;
 using Driveable::Core::OnTPSActive;
 using Driveable::Core::OnTrafficToDriveable;
-using Tovrin::Events::EventBus;
 using engine::Vector3;
+using Tovrin::Events::EventBus;
 namespace tw = engine::tween;
 
 namespace {
@@ -80,12 +80,14 @@ void DriveableCar::OnCreate() {
 }
 
 void DriveableCar::OnEnable() {
-    navigationSubscription_ = DriveableFinder::OnDriveableEnterAction.Subscribe([this](int id) { SetupNavigationTarget(id); });
+    navigationSubscription_ =
+        DriveableFinder::OnDriveableEnterAction.Subscribe([this](int id) { SetupNavigationTarget(id); });
     cameraBinding_ = std::make_unique<Tovrin::Events::EventBinding<OnDriveableCameraSwitch>>(
         this, &DriveableCar::StoreTPSCameraTransform);
     trafficBinding_ =
         std::make_unique<Tovrin::Events::EventBinding<OnTrafficToDriveable>>(this, &DriveableCar::TrafficToCar);
-    removeBinding_ = std::make_unique<Tovrin::Events::EventBinding<OnDriverSORemove>>(this, &DriveableCar::RemoveDriverSO);
+    removeBinding_ =
+        std::make_unique<Tovrin::Events::EventBinding<OnDriverSORemove>>(this, &DriveableCar::RemoveDriverSO);
     EventBus<OnDriveableCameraSwitch>::Register(cameraBinding_.get());
     EventBus<OnTrafficToDriveable>::Register(trafficBinding_.get());
     EventBus<OnDriverSORemove>::Register(removeBinding_.get());
@@ -210,8 +212,8 @@ void DriveableCar::EnterDriveable(engine::Transform* driverTransform) {
 
     engine::Ref<DriveableCar> self(this);
     engine::Ref<engine::Transform> clone(driverTransform);
-    engine::Transform* dest = navigateToTarget && navigateToTarget->destination ? navigateToTarget->destination.get()
-                                                                                : target.get();
+    engine::Transform* dest =
+        navigateToTarget && navigateToTarget->destination ? navigateToTarget->destination.get() : target.get();
     const Vector3 destPos = dest ? dest->position() : driverTransform->position();
     const Vector3 destEuler = dest ? dest->eulerAngles() : driverTransform->eulerAngles();
     tw::Move(clone, destPos, 0.25f)
@@ -232,7 +234,10 @@ void DriveableCar::EnterDriveable(engine::Transform* driverTransform) {
 
     ResetDoor();
     if (!leftDoorTransform) {
-        if (driver.driverSO) NpcRemovalStep(); else SeatingStep();
+        if (driver.driverSO)
+            NpcRemovalStep();
+        else
+            SeatingStep();
         return;
     }
     tw::BlendableLocalRotateBy(leftDoorTransform, {0, doorRotateAroundAngle, 0}, 1)
@@ -256,14 +261,12 @@ void DriveableCar::SeatingStep() {
     engine::Ref<DriveableCar> self(this);
     engine::Ref<engine::Transform> cloneRef(clone);
     CrossFade(tpsDriverAnimator.get(), "EnterCarSecondHalf", 0.5f);
-    tw::Move(cloneRef, seat->position(), 0.1f)
-        .SetEase(engine::tween::Ease::Linear)
-        .OnStart([self, cloneRef] {
-            if (!self || !cloneRef || !self->driverSeatTransform) return;
-            tw::Rotate(cloneRef, self->driverSeatTransform->eulerAngles(), 0.1f).SetEase(engine::tween::Ease::Linear);
-            SendIK(self->CloneId(), nullptr, nullptr, nullptr, self->driverIK.leftFootIK.get(),
-                   self->driverIK.rightFootIK.get());
-        });
+    tw::Move(cloneRef, seat->position(), 0.1f).SetEase(engine::tween::Ease::Linear).OnStart([self, cloneRef] {
+        if (!self || !cloneRef || !self->driverSeatTransform) return;
+        tw::Rotate(cloneRef, self->driverSeatTransform->eulerAngles(), 0.1f).SetEase(engine::tween::Ease::Linear);
+        SendIK(self->CloneId(), nullptr, nullptr, nullptr, self->driverIK.leftFootIK.get(),
+               self->driverIK.rightFootIK.get());
+    });
 
     auto seated = [self, cloneRef] {
         if (!self || !cloneRef || !self->driverSeatTransform) return;
@@ -341,7 +344,9 @@ engine::Routine DriveableCar::NpcRemoval() {
         CrossFade(npcDriverAnimator.get(), "Pulled From Seat", 0.5f);
         if (npcDriverDropTransform) {
             engine::Ref<engine::Transform> npcT(npc->transform());
-            tw::Move(npcT, npcDriverDropTransform->position(), 1.5f).SetEase(engine::tween::Ease::Linear).SetDelay(1.25f);
+            tw::Move(npcT, npcDriverDropTransform->position(), 1.5f)
+                .SetEase(engine::tween::Ease::Linear)
+                .SetDelay(1.25f);
             tw::Rotate(npcT, npcDriverDropTransform->eulerAngles(), 1.5f)
                 .SetEase(engine::tween::Ease::Linear)
                 .SetDelay(1.25f);
@@ -401,7 +406,8 @@ void DriveableCar::FinishExit() {
     if (!clone) return;
     clone->SetParent(nullptr);
     KeepYawOnly(clone);
-    if (auto* coordinator = DriveableEnterExit::ExistingInstance()) coordinator->AddFreeDriveable(DriveableInstanceID());
+    if (auto* coordinator = DriveableEnterExit::ExistingInstance())
+        coordinator->AddFreeDriveable(DriveableInstanceID());
     engine::Log::Info("Out of " + (root ? root->gameObject()->name() : name()));
     OnDriveableExited.Invoke();
     RaiseController(ControllerType::TPS);
@@ -414,8 +420,8 @@ void DriveableCar::ExitWithoutAnimation() {
     ResetDoor();
     ParkController();
     engine::Transform* clone = clone_.get();
-    engine::Transform* dest = navigateToTarget && navigateToTarget->destination ? navigateToTarget->destination.get()
-                                                                                : target.get();
+    engine::Transform* dest =
+        navigateToTarget && navigateToTarget->destination ? navigateToTarget->destination.get() : target.get();
     if (clone && dest) {
         clone->SetPosition(dest->position());
         KeepYawOnly(clone);

@@ -246,7 +246,7 @@ void DriveableEnterExit::ChangeController(ControllerType c) {
         case ControllerType::Bike:
         case ControllerType::Helicopter: {
             exitButtonRoutine_ = StartRoutine(ShowExitButtonLater());
-            auto& list = c == ControllerType::Car ? cameraCanvas.car
+            auto& list = c == ControllerType::Car    ? cameraCanvas.car
                          : c == ControllerType::Bike ? cameraCanvas.bike
                                                      : cameraCanvas.heli;
             for (auto& o : list)
@@ -272,7 +272,8 @@ void DriveableEnterExit::SetupExitButton() {
             b->gameObject()->SetActive(false);
         }
         self->CopyPlayerInfoId();
-        if (IDriveable* vehicle = DriveableIn(self->driveable.get())) vehicle->ExitDriveable(self->cloneCharacter.get());
+        if (IDriveable* vehicle = DriveableIn(self->driveable.get()))
+            vehicle->ExitDriveable(self->cloneCharacter.get());
     });
 }
 

@@ -11,7 +11,8 @@ void PlayerVehicleSpawn::OnStart() {
     int index = setup ? setup->sVehicleIndex : 0;
     if (index < 0 || index >= vehicleCount) {
         // A stale selection (a garage that had more cars) still gets the player a car.
-        engine::Log::Warning("PlayerVehicleSpawn: vehicle index " + std::to_string(index) + " is out of range, car 0 is used");
+        engine::Log::Warning("PlayerVehicleSpawn: vehicle index " + std::to_string(index) +
+                             " is out of range, car 0 is used");
         index = 0;
     }
     engine::Template car = engine::FindTemplate(templatePrefix + std::to_string(index));

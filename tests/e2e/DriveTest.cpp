@@ -29,8 +29,8 @@ const char* kUnlockKey = "cd.progress.mode1_unlocked_level";
 
 TEST(DriveTest, WalkingToTheCarDrivingItIntoTheBayWinsWithOneRewardedAd) {
     auto dir = e2e::MakeTempDir("drive");
-    auto r = RunCitydrive(
-        {"--headless", "--start", "1:0", "--data-dir", dir.string(), "--seed", "7", "--ads", "reward", "--input", kDriveInput});
+    auto r = RunCitydrive({"--headless", "--start", "1:0", "--data-dir", dir.string(), "--seed", "7", "--ads", "reward",
+                           "--input", kDriveInput});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Count(r.out, "[info] Ads: rewarded ad shown"), 1) << r.out;
     EXPECT_EQ(Count(r.out, "[info] Ads: rewarded ad watched to the end; reward earned"), 1) << r.out;
@@ -45,7 +45,8 @@ TEST(DriveTest, WalkingToTheCarDrivingItIntoTheBayWinsWithOneRewardedAd) {
     ASSERT_NE(won, std::string::npos) << r.out;
     EXPECT_LT(firstIn, out);
     EXPECT_LT(secondIn, won);
-    EXPECT_GT(r.out.find("[info] Ads: rewarded ad shown"), r.out.find("[info] Player vehicle 0 placed at VehicleSpawn"));
+    EXPECT_GT(r.out.find("[info] Ads: rewarded ad shown"),
+              r.out.find("[info] Player vehicle 0 placed at VehicleSpawn"));
 
     std::string analytics = ReadFile(dir / "analytics.jsonl");
     EXPECT_NE(analytics.find("{\"event\": \"Level_Win_\", \"params\": {\"Mode_1\": \"Level_0\"}}"), std::string::npos)
@@ -59,8 +60,8 @@ TEST(DriveTest, WalkingToTheCarDrivingItIntoTheBayWinsWithOneRewardedAd) {
 
 TEST(DriveTest, WithoutTheAdsRewardThePlayerNeverGetsInAndDoesNotWin) {
     auto dir = e2e::MakeTempDir("drive-close");
-    auto r = RunCitydrive(
-        {"--headless", "--start", "1:0", "--data-dir", dir.string(), "--seed", "7", "--ads", "close", "--input", kDriveInput});
+    auto r = RunCitydrive({"--headless", "--start", "1:0", "--data-dir", dir.string(), "--seed", "7", "--ads", "close",
+                           "--input", kDriveInput});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_GE(Count(r.out, "[info] Ads: rewarded ad closed early; no reward"), 1) << r.out;
     EXPECT_EQ(r.out.find("[info] Driving "), std::string::npos) << r.out;

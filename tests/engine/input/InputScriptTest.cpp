@@ -87,7 +87,8 @@ TEST(InputScriptParse, MalformedLinesAreNamedByLineNumber) {
         {R"({"frame": 6, "quit": true)", "line 4: bad JSON"},
         {R"(frame 6 quit)", "line 4: bad JSON"},
         {R"([6, "quit"])", "line 4: expected a JSON object"},
-        {R"({"frame": 6})", "line 4: no event (expected one of key, axis, quit, click, press, release, pointer, touch, tilt, text)"},
+        {R"({"frame": 6})",
+         "line 4: no event (expected one of key, axis, quit, click, press, release, pointer, touch, tilt, text)"},
         {R"({"frame": 6, "key": "W", "down": true, "axis": "Vertical"})",
          "line 4: more than one event (\"key\" and \"axis\")"},
         {R"({"frame": 6, "axis": "Vertical"})", "line 4: missing \"value\""},
@@ -229,9 +230,10 @@ TEST_F(InputRecordingTest, PlaybackAppliesEachEventBeforeItsFrame) {
 TEST(InputScriptParse, PressAndReleaseNameTheButtonTheyHold) {
     InputScript script;
     std::string error;
-    ASSERT_TRUE(Parse("{\"frame\": 3, \"press\": \"Canvas/Hud/Brake\"}\n"
-                      "{\"frame\": 9, \"release\": \"Canvas/Hud/Brake\"}\n",
-                      script, error))
+    ASSERT_TRUE(
+        Parse("{\"frame\": 3, \"press\": \"Canvas/Hud/Brake\"}\n"
+              "{\"frame\": 9, \"release\": \"Canvas/Hud/Brake\"}\n",
+              script, error))
         << error;
     ASSERT_EQ(script.events.size(), 2u);
     EXPECT_EQ(script.events[0].type, Type::Press);
@@ -264,8 +266,7 @@ TEST_F(InputRecordingTest, HeldButtonsAreRecordedAndReplayed) {
     Step(3);
     input().Apply(InputEvent::ReleaseEvent("Canvas/Hud/Gas"));
     input().SetRecorder(nullptr);
-    EXPECT_EQ(file.str(),
-              "{\"frame\":1,\"press\":\"Canvas/Hud/Gas\"}\n{\"frame\":4,\"release\":\"Canvas/Hud/Gas\"}\n");
+    EXPECT_EQ(file.str(), "{\"frame\":1,\"press\":\"Canvas/Hud/Gas\"}\n{\"frame\":4,\"release\":\"Canvas/Hud/Gas\"}\n");
 }
 
 }  // namespace

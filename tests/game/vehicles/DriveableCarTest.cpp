@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
 #include "game/gameplay/Collector.h"
@@ -13,7 +14,6 @@
 #include "game/vehicles/BodyWheelsTransform.h"
 #include "game/vehicles/DriverSO.h"
 #include "game/vehicles/ToggleCarDrift.h"
-#include "engine/anim/AnimatorController.h"
 #include "packages/character/CharacterParts.h"
 #include "tests/game/vehicles/VehiclesFixture.h"
 
@@ -110,7 +110,8 @@ TEST_F(DriveableCarTest, RolledCarsAreLeftAtOnceUprightOnesWithTheDoorAnimation)
     };
     BuildWorld();
     int index = 0;
-    for (Case k : {Case{0, false}, Case{60, false}, Case{61, true}, Case{180, true}, Case{299, true}, Case{300, false}}) {
+    for (Case k :
+         {Case{0, false}, Case{60, false}, Case{61, true}, Case{180, true}, Case{299, true}, Case{300, false}}) {
         SCOPED_TRACE("roll " + std::to_string(k.roll));
         TestCar c = MakeCar("Car" + std::to_string(index), {index * 8.0f, 0, 10});
         ++index;
@@ -211,8 +212,8 @@ TEST_F(TrafficDriverTest, AnIndexBeyondTheCarsDriversIsRefusedWithAWarning) {
         log().Clear();
         replacement.car->AwaitTrafficDriver();
         EventBus<OnTrafficToDriveable>::Raise(OnTrafficToDriveable(bad));
-        EXPECT_TRUE(log().Contains("Replacement: no NPC driver " + std::to_string(bad) + " among 2, the car stays empty"))
-            ;
+        EXPECT_TRUE(
+            log().Contains("Replacement: no NPC driver " + std::to_string(bad) + " among 2, the car stays empty"));
     }
     EXPECT_EQ(npcsMade, 0);
 }
@@ -243,7 +244,8 @@ TEST_F(DriveableCarTest, TheFoundNotificationSetsTheWalkDestinationOfThatCarOnly
 TEST_F(DriveableCarTest, TheDriftButtonIsOnWheneverItsHudAppearsAndAClickTurnsItOff) {
     BuildWorld();
     SceneObject* canvas = content::ui::Canvas("CarCanvas");
-    auto* button = content::ui::Button("Drift", canvas->transform(), content::ui::Place::Center({0, 0}, {100, 50}), "Drift");
+    auto* button =
+        content::ui::Button("Drift", canvas->transform(), content::ui::Place::Center({0, 0}, {100, 50}), "Drift");
     SceneObject* holder = Make("DriftToggle");
     holder->SetActive(false);
     auto* toggle = holder->AddComponent<ToggleCarDrift>();
@@ -301,7 +303,8 @@ TEST_F(ParkingByCarTest, ACarParksInAnyBayAWalkerOnlyInBaysThatAreNotTheCarsAlon
     struct Case {
         bool vehiclesOnly, byCar, parks;
     };
-    for (Case k : {Case{false, false, true}, Case{false, true, true}, Case{true, true, true}, Case{true, false, false}}) {
+    for (Case k :
+         {Case{false, false, true}, Case{false, true, true}, Case{true, true, true}, Case{true, false, false}}) {
         SCOPED_TRACE(std::string(k.vehiclesOnly ? "car bay" : "open bay") + (k.byCar ? ", by car" : ", on foot"));
         ParkingCollectibles* bay = Bay(k.vehiclesOnly);
         Parker p = Make(k.byCar ? "Car" : "Walker", k.byCar);

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/persist/DataAssets.h"
 #include "game/core/GameDataAssets.h"
 #include "game/gameplay/LevelInfo.h"
-#include "game/vehicles/PlayerVehicleSpawn.h"
-#include "engine/persist/DataAssets.h"
 #include "game/vehicles/ActiveGetToDriveable.h"
+#include "game/vehicles/PlayerVehicleSpawn.h"
 #include "packages/character/ThirdPersonCharacter.h"
 #include "tests/game/vehicles/VehiclesFixture.h"
 

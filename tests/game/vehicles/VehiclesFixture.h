@@ -116,11 +116,10 @@ protected:
         coordinator->driveableButtons.enterButton = enterButton;
         coordinator->driveableButtons.exitButton = exitButton;
         coordinator->tpsCharacter.tpsCharacterController = walker->transform();
-        coordinator->tpsCharacter.tpsGetToDriveableCharacter =
-            engine::MakeTemplate("Clone", [this] {
-                ++clonesMade;
-                return SceneObject::Create("Clone");
-            });
+        coordinator->tpsCharacter.tpsGetToDriveableCharacter = engine::MakeTemplate("Clone", [this] {
+            ++clonesMade;
+            return SceneObject::Create("Clone");
+        });
         coordinator->tpsCharacter.brainFollowCamera = brain;
         coordinator->tpsCharacter.vFollowCamera = followCam;
         coordinator->tpsCharacter.vEnterExitCamera = exitCam;
