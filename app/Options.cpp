@@ -79,7 +79,7 @@ Options:
   --content-dir DIR     read the built-in content from DIR instead of the installed copy
   --seed N              seed of the game's random generator (default: from the clock, printed at start)
   --debug               keep the game's own log lines visible (always on when headless)
-  --input FILE          play key, axis, click, pointer and quit events from FILE (one JSON object per line)
+  --input FILE          play key, axis, click, press, release, pointer and quit events from FILE (one JSON object per line)
   --record FILE         write this run's input to FILE in the same format
   --start MODE:LEVEL    choose mode and level and go straight to the gameplay scene
   --ads reward|close|unavailable

@@ -1,10 +1,13 @@
 #include "content/Content.h"
 
+#include "content/Layers.h"
+#include "content/characters/Humanoid.h"
 #include "content/scenes/Scenes.h"
 #include "content/sounds/SoundBank.h"
 #include "content/vehicles/Bikes.h"
 #include "content/traffic/TrafficVehicles.h"
 #include "content/vehicles/Helicopter.h"
+#include "content/vehicles/CarModels.h"
 #include "content/world/CityEnvironment.h"
 #include "engine/core/Addressables.h"
 #include "engine/core/Engine.h"
@@ -26,6 +29,9 @@ void RegisterContent(engine::Engine& engine) {
     RegisterBikeTemplates();
     RegisterTrafficVehicleTemplates();
     traffic::RegisterVehiclePoolAssetType();
+    RegisterHumanoidTemplates();
+    RegisterLayers();
+    RegisterCarTemplates();
     engine::Addressables::Register(kCityEnvironmentLabel, CityEnvironmentTemplate(), 30);
     engine.RegisterScene({kBootstrapScene, "Bootstrap", &BuildBootstrapScene});
     engine.RegisterScene({kSplashScene, "Splash", &BuildSplashScene});

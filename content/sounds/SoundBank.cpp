@@ -112,6 +112,12 @@ void SynthesiseBank() {
     Put(NoiseBurst("door_open", 0.3f, 71, 0.5f, 0.8f, 0.5f));
     Put(NoiseBurst("door_close", 0.2f, 72, 0.7f, 0.2f, 0.6f));
     Put(Blip("flash", 2000, 0.15f, Wave::Sine, 600));
+    // NPC drivers' voices: a gruff curse each, and the scream of one dragged from the seat.
+    Put(Blip("voice_curse_0", 190, 0.45f, Wave::Saw, 120, 0.6f));
+    Put(Blip("voice_curse_1", 240, 0.4f, Wave::Square, 150, 0.5f));
+    Put(Blip("voice_curse_2", 150, 0.55f, Wave::Saw, 210, 0.6f));
+    Put(Blip("voice_curse_3", 210, 0.35f, Wave::Triangle, 110, 0.6f));
+    Put(Blip("voice_scream", 620, 0.8f, Wave::Saw, 950, 0.5f));
 }
 }  // namespace
 

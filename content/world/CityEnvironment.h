@@ -1,6 +1,10 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/Template.h"
 #include "packages/traffic/LaneGraph.h"
+#include "engine/math/Vector.h"
 
 namespace engine {
 class SceneObject;
@@ -19,4 +23,14 @@ void RegisterCityNavigationAreas();
 // The street layout the city is built on, as the traffic system's lane graph takes it.
 traffic::StreetGrid CityStreetGrid();
 traffic::StreetGrid CityStreetGrid(int blocksPerSide);
+
+// A kerbside place for a parked car: on the street's parking strip next to the footpath, facing
+// along the street with the traffic of that side, clear of crossings and of the plaza.
+struct ParkingSpot {
+    engine::Vector3 position;  // on the road surface
+    float yaw = 0;             // degrees
+    int vehicleIndex = 0;      // which garage car stands there (0..5)
+};
+// `count` different spots (fewer if the streets run out), the same for the same seed.
+std::vector<ParkingSpot> CityParkingSpots(int count, uint64_t seed);
 }  // namespace content
