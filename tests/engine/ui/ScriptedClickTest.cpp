@@ -38,10 +38,13 @@ struct Menu {
         gasObj->AddComponent<RectTransform>()->SetAnchoredPosition({0, -100});
         gasObj->AddComponent<Image>();
         gas = gasObj->AddComponent<HoldButton>();
+        // The listeners hold the button itself, not this record: the world lets go of a held pedal
+        // when it tears down, after the record has gone.
+        HoldButton* pedal = gas;
         gas->onButtonDown.AddListener(
-            [this] { Log::Info(std::string("Gas down, pressed ") + (gas->isPressed() ? "yes" : "no")); });
+            [pedal] { Log::Info(std::string("Gas down, pressed ") + (pedal->isPressed() ? "yes" : "no")); });
         gas->onButtonUp.AddListener(
-            [this] { Log::Info(std::string("Gas up, pressed ") + (gas->isPressed() ? "yes" : "no")); });
+            [pedal] { Log::Info(std::string("Gas up, pressed ") + (pedal->isPressed() ? "yes" : "no")); });
     }
 };
 
