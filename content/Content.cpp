@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include "content/city/StreetProps.h"
 #include "content/scenes/Scenes.h"
 #include "content/sounds/SoundBank.h"
 #include "content/vehicles/Helicopter.h"
@@ -20,6 +21,7 @@ void RegisterContent(engine::Engine& engine) {
     RegisterLoadingMethods();
     BuildSoundBank();
     RegisterHelicopterTemplate();
+    RegisterStreetPropTemplates();
     engine::Addressables::Register(kCityEnvironmentLabel, CityEnvironmentTemplate(), 30);
     engine.RegisterScene({kBootstrapScene, "Bootstrap", &BuildBootstrapScene});
     engine.RegisterScene({kSplashScene, "Splash", &BuildSplashScene});

@@ -1,5 +1,7 @@
 #include "content/world/CityEnvironment.h"
 
+#include "content/city/StreetProps.h"
+
 #include <memory>
 #include <string>
 
@@ -137,6 +139,7 @@ engine::SceneObject* BuildCityEnvironment() {
                 }
         }
     }
+    PlaceStreetProps(city, {kBlocksPerSide, kBlockPitch, kRoadWidth, kFootpathWidth, kPlazaHalf}, kCitySeed + 1);
     return root;
 }
 
