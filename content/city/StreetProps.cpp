@@ -55,7 +55,8 @@ void Part(SceneObject* prop, const std::string& name, PrimitiveType type, Vector
     if (type == PrimitiveType::Cylinder) scale.y *= 0.5f;
     o->transform()->SetLocalScale(scale);
     o->AddComponent<engine::MeshFilter>()->sharedMesh = Primitive(type);
-    o->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(PropMaterial(name + std::to_string(c.r) + std::to_string(c.g) + std::to_string(c.b), c));
+    o->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
+        PropMaterial(name + std::to_string(c.r) + std::to_string(c.g) + std::to_string(c.b), c));
 }
 
 SceneObject* Root(const std::string& name, engine::Transform* parent, Vector3 boxCenter, Vector3 boxSize) {
@@ -115,8 +116,10 @@ SceneObject* Bollard(engine::Transform* parent) {
 
 SceneObject* Fence(engine::Transform* parent) {
     SceneObject* p = Root("Fence", parent, {0, 0.55f, 0}, {2.4f, 1.1f, 0.12f});
-    for (float x : {-1.15f, 0.0f, 1.15f}) Part(p, "Post", PrimitiveType::Cube, {x, 0.55f, 0}, {0.08f, 1.1f, 0.08f}, kWood);
-    for (float y : {0.4f, 0.85f}) Part(p, "Rail", PrimitiveType::Cube, {0, y, 0}, {2.4f, 0.1f, 0.04f}, Color(0.9f, 0.9f, 0.88f));
+    for (float x : {-1.15f, 0.0f, 1.15f})
+        Part(p, "Post", PrimitiveType::Cube, {x, 0.55f, 0}, {0.08f, 1.1f, 0.08f}, kWood);
+    for (float y : {0.4f, 0.85f})
+        Part(p, "Rail", PrimitiveType::Cube, {0, y, 0}, {2.4f, 0.1f, 0.04f}, Color(0.9f, 0.9f, 0.88f));
     MakeBreakable(p, 60);
     return p;
 }
@@ -143,7 +146,8 @@ SceneObject* Bench(engine::Transform* parent) {
     SceneObject* p = Root("Bench", parent, {0, 0.45f, 0}, {1.8f, 0.9f, 0.6f});
     Part(p, "Seat", PrimitiveType::Cube, {0, 0.45f, 0}, {1.8f, 0.08f, 0.5f}, kWood);
     Part(p, "Back", PrimitiveType::Cube, {0, 0.75f, -0.22f}, {1.8f, 0.4f, 0.06f}, kWood);
-    for (float x : {-0.75f, 0.75f}) Part(p, "Leg", PrimitiveType::Cube, {x, 0.22f, 0}, {0.08f, 0.44f, 0.45f}, kDarkMetal);
+    for (float x : {-0.75f, 0.75f})
+        Part(p, "Leg", PrimitiveType::Cube, {x, 0.22f, 0}, {0.08f, 0.44f, 0.45f}, kDarkMetal);
     return p;
 }
 
@@ -155,8 +159,8 @@ struct PropKind {
 
 const std::vector<PropKind>& Kinds() {
     static const std::vector<PropKind> kinds = {
-        {"Sign", &Sign, 3},   {"Bollard", &Bollard, 4}, {"Fence", &Fence, 2},
-        {"Bin", &Bin, 3},     {"Hydrant", &Hydrant, 1}, {"Bench", &Bench, 1.5f},
+        {"Sign", &Sign, 3}, {"Bollard", &Bollard, 4}, {"Fence", &Fence, 2},
+        {"Bin", &Bin, 3},   {"Hydrant", &Hydrant, 1}, {"Bench", &Bench, 1.5f},
     };
     return kinds;
 }

@@ -16,9 +16,12 @@ bool LayerInMask(int mask, int layer) {
 template <class HookSet, class P>
 const engine::Hook<>& PhaseHook(const HookSet& events, P phase) {
     switch (phase) {
-        case P::Enter: return events.OnEnterEvent;
-        case P::Stay: return events.OnStayEvent;
-        default: return events.OnExitEvent;
+        case P::Enter:
+            return events.OnEnterEvent;
+        case P::Stay:
+            return events.OnStayEvent;
+        default:
+            return events.OnExitEvent;
     }
 }
 
@@ -85,15 +88,27 @@ void CollisionDetector::Route(Phase phase, DetectionType kind, engine::SceneObje
     if (kind == DetectionType::Trigger) {
         if (!otherCollider) return;
         switch (phase) {
-            case Phase::Enter: handler->HandleTriggerEnter(*otherCollider, sender); break;
-            case Phase::Stay: handler->HandleTriggerStay(*otherCollider, sender); break;
-            case Phase::Exit: handler->HandleTriggerExit(*otherCollider, sender); break;
+            case Phase::Enter:
+                handler->HandleTriggerEnter(*otherCollider, sender);
+                break;
+            case Phase::Stay:
+                handler->HandleTriggerStay(*otherCollider, sender);
+                break;
+            case Phase::Exit:
+                handler->HandleTriggerExit(*otherCollider, sender);
+                break;
         }
     } else {
         switch (phase) {
-            case Phase::Enter: handler->HandleCollisionEnter(*collision, sender); break;
-            case Phase::Stay: handler->HandleCollisionStay(*collision, sender); break;
-            case Phase::Exit: handler->HandleCollisionExit(*collision, sender); break;
+            case Phase::Enter:
+                handler->HandleCollisionEnter(*collision, sender);
+                break;
+            case Phase::Stay:
+                handler->HandleCollisionStay(*collision, sender);
+                break;
+            case Phase::Exit:
+                handler->HandleCollisionExit(*collision, sender);
+                break;
         }
     }
 }

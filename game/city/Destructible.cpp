@@ -136,7 +136,8 @@ void Destructible::Break(Vector3 impactPoint, Vector3 impactDirection) {
     for (auto& fx : breakParticles)
         if (fx) effects.push_back(fx.get());
     if (!effects.empty()) {
-        engine::ParticleSystem* fx = effects[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(effects.size())))];
+        engine::ParticleSystem* fx =
+            effects[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(effects.size())))];
         engine::Transform* t = fx->transform();
         t->SetPosition(impactPoint);
         if (impactDirection.SqrMagnitude() > 0.01f) t->SetRotation(engine::Quaternion::LookRotation(impactDirection));

@@ -27,7 +27,7 @@ namespace city {
 class Destructible final : public engine::Component {
 public:
     // ---- editor data ----
-    engine::Ref<engine::Transform> objectToUnparent;  // detaches and falls freely when broken
+    engine::Ref<engine::Transform> objectToUnparent;                  // detaches and falls freely when broken
     std::vector<engine::Ref<engine::ParticleSystem>> breakParticles;  // one is played per break
     engine::Ref<engine::AudioSource> destructionAudio;                // plays destructionClip once
     std::shared_ptr<engine::AudioClip> destructionClip;

@@ -133,10 +133,18 @@ TEST_F(JointTest, EitherSideGoingAwayFreesTheConstraint) {
         Steps(5);
         ASSERT_EQ(Constraints(), 1);
         switch (gone) {
-            case Gone::Joint: world.engine().Destroy(joint.get()); break;
-            case Gone::OwnBody: world.engine().Destroy(hangingRb); break;
-            case Gone::ConnectedBody: world.engine().Destroy(anchor); break;
-            case Gone::JointObject: world.engine().Destroy(hanging); break;
+            case Gone::Joint:
+                world.engine().Destroy(joint.get());
+                break;
+            case Gone::OwnBody:
+                world.engine().Destroy(hangingRb);
+                break;
+            case Gone::ConnectedBody:
+                world.engine().Destroy(anchor);
+                break;
+            case Gone::JointObject:
+                world.engine().Destroy(hanging);
+                break;
         }
         Steps(30);
         EXPECT_EQ(Constraints(), 0) << static_cast<int>(gone);

@@ -126,7 +126,7 @@ TEST_F(DestructibleTest, TheBreakEffectFacesTheCarsTravelOrElseAwayFromTheCar) {
         Vector3 carAt, velocity, facing;
     };
     const Case cases[] = {
-        {{3, 0.7f, 0}, {0, 0, 5}, {0, 0, 1}},  // moving: along its travel
+        {{3, 0.7f, 0}, {0, 0, 5}, {0, 0, 1}},                           // moving: along its travel
         {{3, 0.7f, 0}, {0, 0, 0}, Vector3(-3, -0.2f, 0).Normalized()},  // still: from the car to the prop
     };
     for (const Case& c : cases) {

@@ -29,8 +29,8 @@ TEST_F(StreetPropsTest, EachTemplateBuildsAPropThatBreaksOrStandsFirm) {
         const char* name;
         bool breaks;
     };
-    const Case cases[] = {{"Sign", true},     {"Bollard", true}, {"Fence", true},
-                          {"Bin", true},      {"Hydrant", false}, {"Bench", false}};
+    const Case cases[] = {{"Sign", true}, {"Bollard", true},  {"Fence", true},
+                          {"Bin", true},  {"Hydrant", false}, {"Bench", false}};
     ASSERT_EQ(content::StreetPropNames().size(), std::size(cases));
     for (const Case& c : cases) {
         engine::Template t = engine::FindTemplate(std::string("Prop_") + c.name);
