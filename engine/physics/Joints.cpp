@@ -103,7 +103,7 @@ btTransform ComOffset(const btVector3& v) {
 }
 
 btVector3 PerpendicularOf(const btVector3& v) {
-    btVector3 a, b;
+    btVector3 a(0, 0, 0), b(0, 0, 0);  // the fourth lane stays defined for the copy out
     btPlaneSpace1(v, a, b);
     return a;
 }
