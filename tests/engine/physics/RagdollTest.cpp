@@ -172,6 +172,46 @@ TEST_F(RagdollTest, ActivatedItInheritsTheVelocityFallsAndComesToRestInOnePiece)
     }
 }
 
+// Knees bend backward and elbows forward: a shin kicked forward is stopped near straight, one
+// kicked backward folds up behind the thigh.
+TEST_F(RagdollTest, KneesBendBackwardAndElbowsForwardOnly) {
+    struct Case {
+        B limb, upper, end;
+        float kick;  // m/s along +z (the person's forward)
+        bool bends;  // the limb folds away from straight
+    };
+    const Case cases[] = {
+        {B::LeftLowerLeg, B::LeftUpperLeg, B::LeftFoot, 3, false},
+        {B::LeftLowerLeg, B::LeftUpperLeg, B::LeftFoot, -3, true},
+        {B::RightLowerArm, B::RightUpperArm, B::RightHand, -3, false},
+        {B::RightLowerArm, B::RightUpperArm, B::RightHand, 3, true},
+    };
+    float x = 0;
+    for (const Case& c : cases) {
+        bones.clear();
+        MakeSkeleton({x += 5, 0, 0});
+        auto* ragdoll = root->AddComponent<Ragdoll>();
+        ASSERT_TRUE(ragdoll->Build(bones));
+        Steps(2);
+        ragdoll->Activate({0, 0, 0});
+        for (const auto& p : ragdoll->parts()) {
+            p.body->SetUseGravity(false);
+            if (p.bone != c.limb) p.body->SetIsKinematic(true);  // everything else held still
+        }
+        ragdoll->BodyOf(c.limb)->SetVelocity({0, 0, c.kick});
+        Steps(15);
+        Vector3 upper = (bones[c.limb]->position() - bones[c.upper]->position()).Normalized();
+        Vector3 lower = (bones[c.end]->position() - bones[c.limb]->position()).Normalized();
+        float bend = Vector3::Angle(upper, lower);
+        if (c.bends)
+            EXPECT_GT(bend, 100) << static_cast<int>(c.limb) << " kicked " << c.kick;
+        else  // the stop is soft: a hard kick carries a little past straight
+            EXPECT_LT(bend, 35) << static_cast<int>(c.limb) << " kicked " << c.kick;
+        world.engine().DestroyImmediate(root);
+        Steps(1);
+    }
+}
+
 TEST_F(RagdollTest, DeactivationHandsTheBonesBackToTheAnimation) {
     Ground();
     MakeSkeleton({0, 0, 0});
