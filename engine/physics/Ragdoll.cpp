@@ -27,7 +27,7 @@ enum class Link { None, Ball, Knee, Elbow };
 
 // One ragdoll part: which bones it may hang on (first present wins), which bones mark its far end
 // (first present wins), its share of the body's mass and how it is jointed.
-struct PartSpec {
+struct PartLayout {
     B bone;
     std::initializer_list<B> parents;
     std::initializer_list<B> ends;
@@ -40,7 +40,7 @@ struct PartSpec {
 // Shares follow the usual segment masses of an adult (hands and feet ride on the forearms and
 // shins). Limits are comfortable human ranges, a little tighter than the extremes so a limp
 // body never folds through itself.
-const PartSpec kSpecs[] = {
+const PartLayout kParts[] = {
     {B::Hips, {}, {B::Spine, B::Chest}, Shape::Box, 0.14f, Link::None, 0, 0, 0},
     {B::Spine, {B::Hips}, {B::Chest, B::Neck, B::Head}, Shape::Box, 0.12f, Link::Ball, 20, 20, 15},
     {B::Chest, {B::Spine, B::Hips}, {B::Neck, B::Head}, Shape::Box, 0.14f, Link::Ball, 20, 20, 15},
@@ -122,7 +122,7 @@ bool Ragdoll::Build(const HumanSkeleton& bones) {
     const Vector3 up = head ? (head->position() - hips->position()).Normalized() : hips->up();
 
     float shareSum = 0;
-    for (const PartSpec& s : kSpecs)
+    for (const PartLayout& s : kParts)
         if (Find(bones, s.bone)) shareSum += s.massShare;
 
     Transform* leftLeg = Find(bones, B::LeftUpperLeg);
@@ -133,7 +133,7 @@ bool Ragdoll::Build(const HumanSkeleton& bones) {
     const float shoulderWidth =
         (leftArm && rightArm) ? Vector3::Distance(leftArm->position(), rightArm->position()) : 0;
 
-    for (const PartSpec& s : kSpecs) {
+    for (const PartLayout& s : kParts) {
         Transform* t = Find(bones, s.bone);
         if (!t) continue;
         Part part;
