@@ -2,6 +2,7 @@
 
 #include "content/Layers.h"
 #include "content/characters/Humanoid.h"
+#include "content/city/StreetProps.h"
 #include "content/scenes/Scenes.h"
 #include "content/sounds/SoundBank.h"
 #include "content/vehicles/Bikes.h"
@@ -10,6 +11,9 @@
 #include "content/vehicles/CarModels.h"
 #include "content/world/CityEnvironment.h"
 #include "engine/core/Addressables.h"
+#include "engine/physics/Collider.h"
+#include "game/city/VehicleProbe.h"
+#include "game/vehicles/IDriveable.h"
 #include "engine/core/Engine.h"
 #include "game/core/GameDataAssets.h"
 #include "game/core/GameEventSO.h"
@@ -20,6 +24,10 @@
 namespace content {
 
 void RegisterContent(engine::Engine& engine) {
+    // The street props and red zones know a drivable vehicle by the contract every one carries.
+    city::SetDriveableCheck([](const engine::Collider& collider) {
+        return collider.GetComponentInParent<Driveable::IDriveable>() != nullptr;
+    });
     RegisterGameDataAssetTypes();
     Tovrin::Events::RegisterDesignerEventAssetTypes();
     SoundManager::RegisterMethods();
@@ -32,6 +40,7 @@ void RegisterContent(engine::Engine& engine) {
     RegisterHumanoidTemplates();
     RegisterLayers();
     RegisterCarTemplates();
+    RegisterStreetPropTemplates();
     engine::Addressables::Register(kCityEnvironmentLabel, CityEnvironmentTemplate(), 30);
     engine.RegisterScene({kBootstrapScene, "Bootstrap", &BuildBootstrapScene});
     engine.RegisterScene({kSplashScene, "Splash", &BuildSplashScene});

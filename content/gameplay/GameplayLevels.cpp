@@ -27,6 +27,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/city/Death.h"
 #include "game/core/GameDataAssets.h"
 #include "game/gameplay/Checkpoint.h"
 #include "game/gameplay/Collectibles.h"
@@ -137,23 +138,13 @@ struct LevelBuilder {
         Visual("Paint", bay->transform(), engine::PrimitiveType::Cube, {0, -0.98f, 0}, {size.x, 0.04f, size.z}, color);
     }
 
-    // A red zone: entering it with the walking character or the car being driven fails the level.
-    // Only the player counts, so anything else crossing it (a pedestrian, a parked car) changes nothing.
+    // A red zone: the player entering it, on foot or in their vehicle, fails the level. Nothing
+    // else crossing it (a pedestrian, a car) changes anything.
     void ForbiddenZone(const std::string& name, Vector3 at, Vector3 size) {
         SceneObject* zone = SceneObject::Create(name, t());
         zone->transform()->SetLocalPosition({at.x, size.y * 0.5f, at.z});
-        engine::Ref<engine::BoxCollider> box(TriggerBox(zone, size));
-        engine::Ref<engine::Transform> walker(player.root->transform());
-        zone->AddComponent<Checkpoint>()->CheckpointActivated = [box, walker] {
-            if (!box) return;
-            engine::Transform* player = walker.get();
-            if (auto* coordinator = DriveableEnterExit::ExistingInstance())
-                if (engine::SceneObject* active = coordinator->GetActivePlayer()) player = active->transform();
-            if (!player) return;
-            const Vector3 chest = player->position() + Vector3::up * 0.9f;
-            if (Vector3::Distance(box->ClosestPoint(chest), chest) > 0.6f) return;
-            if (GameManager* gm = GameManager::ExistingInstance()) gm->LevelFailed();
-        };
+        TriggerBox(zone, size);
+        zone->AddComponent<city::Death>();
         Visual("Paint", zone->transform(), engine::PrimitiveType::Cube, {0, -size.y * 0.5f + 0.03f, 0},
                {size.x, 0.05f, size.z}, kDanger);
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "content/city/StreetProps.h"
 #include "content/traffic/CityTraffic.h"
 #include "content/traffic/TrafficLights.h"
 #include "content/traffic/TrafficVehicles.h"
@@ -213,6 +214,7 @@ engine::SceneObject* BuildCityEnvironment(int blocksPerSide) {
     system->BuildGraph(CityStreetGrid(blocksPerSide));
     trafficObj->AddComponent<CityTraffic>()->trafficSystem = system;
     BuildTrafficLights(SceneObject::Create("Signals", city)->transform(), system);
+    PlaceStreetProps(city, {blocksPerSide, kBlockPitch, kRoadWidth, kFootpathWidth, kPlazaHalf}, kCitySeed + 1);
     return root;
 }
 

@@ -126,6 +126,7 @@ WorldImpl::WorldImpl()
 // Components leave the world in their disable or destroy callbacks, and the engine destroys every
 // object before its systems, so only Bullet's own references are left to undo here.
 WorldImpl::~WorldImpl() {
+    for (auto& j : joints) DropJoint(*j);
     for (auto& v : vehicles) DropVehicle(*v);
     for (auto& c : colliders)
         if (c->object && c->inWorld) world.removeCollisionObject(c->object.get());
@@ -391,6 +392,7 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
     WorldAccess::storedVelocity(rb) = FromBt(b->body->getLinearVelocity());
     WorldAccess::storedAngularVelocity(rb) = FromBt(b->body->getAngularVelocity());
     if (b->vehicle) DropVehicle(*b->vehicle);
+    DropJointsOf(*b);
     if (b->inWorld) {
         WakeAround(b->body.get());
         world.removeRigidBody(b->body.get());
@@ -409,6 +411,7 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
 }
 
 void WorldImpl::TakeBodyOut(BodyBackend& b) {
+    DropJointsOf(b);
     if (b.inWorld) {
         world.removeRigidBody(b.body.get());
         b.inWorld = false;
@@ -724,6 +727,7 @@ void WorldImpl::SyncStructure() {
     for (size_t i = 0; i < bodies.size(); ++i)
         if (bodies[i]->dirty || !bodies[i]->inWorld) RebuildBody(*bodies[i]);
     for (auto& v : vehicles) EnsureVehicle(*v);
+    SyncJoints();
     if (structureDirty) SyncStructure();  // a collider moved between bodies while rebuilding
 }
 
@@ -910,6 +914,7 @@ void WorldImpl::Simulate(float dt) {
     const bool still = !layersMayDiffer && IsStill();
     if (!still) world.stepSimulation(dt, 0, dt);  // exactly one step of dt: the engine owns the fixed step
     PostStep(dt);
+    CheckBrokenJoints();
     CollectContacts();
     stillAtPoseVersion = Transform::LatestVersion();
     stillAtSettings = settingsStamp;

@@ -14,6 +14,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/render/Camera.h"
 #include "game/flow/Loading.h"
+#include "game/city/Death.h"
 #include "game/gameplay/Checkpoint.h"
 #include "game/gameplay/CollectibleBehaviour.h"
 #include "game/gameplay/Collectibles.h"
@@ -217,7 +218,7 @@ TEST_F(GameplaySceneTest, EveryModeHasItsLevelsAndTheObjectivesTheyNeed) {
             if (info->useTimer) features.insert("timer");
             if (info->playLevelStartCS && !info->levelCutScenes.empty()) features.insert("opening cut scene");
             if (!level->GetComponentsInChildren<LineRendererPathDrawer>(true).empty()) features.insert("guide line");
-            if (!level->GetComponentsInChildren<Checkpoint>(true).empty()) features.insert("forbidden zone");
+            if (!level->GetComponentsInChildren<city::Death>(true).empty()) features.insert("forbidden zone");
             if (!level->GetComponentsInChildren<Collectibles>(true).empty()) features.insert("collectibles");
             if (!level->GetComponentsInChildren<SimpleLevelWin>(true).empty()) features.insert("win trigger");
         }
