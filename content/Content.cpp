@@ -23,11 +23,15 @@
 
 namespace content {
 
-void RegisterContent(engine::Engine& engine) {
+void InstallDriveableCheck() {
     // The street props and red zones know a drivable vehicle by the contract every one carries.
     city::SetDriveableCheck([](const engine::Collider& collider) {
         return collider.GetComponentInParent<Driveable::IDriveable>() != nullptr;
     });
+}
+
+void RegisterContent(engine::Engine& engine) {
+    InstallDriveableCheck();
     RegisterGameDataAssetTypes();
     Tovrin::Events::RegisterDesignerEventAssetTypes();
     SoundManager::RegisterMethods();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "content/Content.h"
 #include "content/city/StreetProps.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -13,6 +14,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/city/Destructible.h"
+#include "game/city/VehicleProbe.h"
+#include "game/vehicles/IDriveable.h"
 #include "tests/support/HeadlessWorld.h"
 
 namespace city_test {
@@ -71,6 +74,55 @@ TEST_F(StreetPropsTest, APlacedBinIsKnockedOverByACarAndSolidForNothingElse) {
     ASSERT_TRUE(d->isBroken());
     EXPECT_GT(bin->transform()->position().z, 1.0f) << "pushed along by the car";
     EXPECT_TRUE(bin->transform()->Find("BreakDust")->gameObject()->activeSelf());
+}
+
+// Just the contract, for a box that stands in for a car the player can drive.
+class DrivableBox final : public engine::Component, public Driveable::IDriveable {
+public:
+    engine::Transform* Root() const override { return transform(); }
+    void SetRoot(engine::Transform*) override {}
+    int32_t DriveableInstanceID() override { return transform()->GetInstanceID(); }
+    void SetDriveableInstanceID(int32_t) override {}
+    engine::Transform* Target() const override { return nullptr; }
+    void SetTarget(engine::Transform*) override {}
+    NavigateToTarget* NavigateTo() const override { return nullptr; }
+    void SetNavigateTo(NavigateToTarget*) override {}
+    void EnterDriveable(engine::Transform*) override {}
+    void ExitDriveable(engine::Transform*) override {}
+};
+
+// With the game's check installed, what knocks a prop over is a vehicle the player can drive, not
+// whatever happens to carry a tag.
+TEST_F(StreetPropsTest, WithTheGamesCheckOnlyADrivableVehicleKnocksAPropOver) {
+    content::InstallDriveableCheck();
+    SceneObject* ground = Make("Ground");
+    ground->transform()->SetPosition({0, -0.5f, 0});
+    ground->AddComponent<engine::BoxCollider>()->SetSize({80, 1, 80});
+    struct Case {
+        const char* what;
+        bool drivable;
+        bool knocked;
+    };
+    const Case cases[] = {{"a drivable car", true, true}, {"a tagged box that is not drivable", false, false}};
+    float x = -10;
+    for (const Case& c : cases) {
+        SceneObject* sign = content::BuildStreetProp("Sign");
+        sign->transform()->SetPosition({x, 0, 0});
+        Step();
+        SceneObject* car = Make("Car");
+        car->SetTag("Vehicle");
+        car->transform()->SetPosition({x, 0.8f, -6});
+        car->AddComponent<engine::BoxCollider>()->SetSize({1.8f, 1.4f, 4});
+        if (c.drivable) car->AddComponent<DrivableBox>();
+        auto* rb = car->AddComponent<engine::Rigidbody>();
+        rb->SetMass(1200);
+        rb->SetUseGravity(false);
+        rb->SetVelocity({0, 0, 10});
+        StepSeconds(1.0f);
+        EXPECT_EQ(sign->GetComponent<city::Destructible>()->isBroken(), c.knocked) << c.what;
+        x += 20;
+    }
+    city::SetDriveableCheck({});
 }
 
 TEST_F(StreetPropsTest, PlacementLinesThePavementsAwayFromJunctionsAndThePlazaTheSameEveryTime) {
