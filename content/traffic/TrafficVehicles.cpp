@@ -1,5 +1,7 @@
 #include "content/traffic/TrafficVehicles.h"
 
+#include "content/model/ModelParts.h"
+
 #include <map>
 #include <memory>
 
@@ -49,11 +51,7 @@ const std::map<std::string, VehicleShape>& Shapes() {
     return shapes;
 }
 
-MaterialPtr Paint(const std::string& name, Color c, const std::string& shader = "Standard") {
-    auto m = std::make_shared<engine::Material>(shader, name);
-    m->SetColor(c);
-    return m;
-}
+using model::Paint;
 
 struct Kit {
     MaterialPtr glass, tyre, hub, trim, headlight, taillight, red, blue, sign, policeBlue;
@@ -89,13 +87,7 @@ MaterialPtr PaintFor(const std::string& type, Color c) {
 
 SceneObject* Box(const std::string& name, Transform* parent, const MaterialPtr& material, Vector3 centre, Vector3 size,
                  const std::shared_ptr<engine::Mesh>& mesh = nullptr, Vector3 euler = Vector3::zero) {
-    SceneObject* o = SceneObject::Create(name, parent);
-    o->transform()->SetLocalPosition(centre);
-    o->transform()->SetLocalRotation(Quaternion::Euler(euler));
-    o->transform()->SetLocalScale(size);
-    o->AddComponent<engine::MeshFilter>()->sharedMesh = mesh ? mesh : Parts().cube;
-    o->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(material);
-    return o;
+    return model::MeshPart(name, parent, mesh ? mesh : Parts().cube, material, centre, size, euler);
 }
 
 void BuildShell(const std::string& type, const VehicleShape& v, Transform* body) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "content/model/ModelParts.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -32,13 +33,14 @@ using engine::Vector3;
 
 namespace {
 
+using model::MeshPart;
+using model::Paint;
+Transform* Point(const std::string& name, Transform* parent, Vector3 position, Vector3 euler = Vector3::zero) {
+    return model::Marker(name, parent, position, euler)->transform();
+}
+
 constexpr int kIgnoreRayLayer = 2;
 
-std::shared_ptr<engine::Material> Paint(const std::string& name, Color c, const std::string& shader = "Standard") {
-    auto m = std::make_shared<engine::Material>(shader, name);
-    m->SetColor(c);
-    return m;
-}
 
 struct Meshes {
     std::shared_ptr<engine::Mesh> cube, sphere, cylinder;
@@ -72,24 +74,7 @@ const Finish& Finishes() {
     return f;
 }
 
-SceneObject* Part(const std::string& name, Transform* parent, const std::shared_ptr<engine::Mesh>& mesh,
-                  const std::shared_ptr<engine::Material>& material, Vector3 position, Vector3 scale,
-                  Vector3 euler = Vector3::zero) {
-    SceneObject* o = SceneObject::Create(name, parent);
-    o->transform()->SetLocalPosition(position);
-    o->transform()->SetLocalRotation(Quaternion::Euler(euler));
-    o->transform()->SetLocalScale(scale);
-    o->AddComponent<engine::MeshFilter>()->sharedMesh = mesh;
-    o->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(material);
-    return o;
-}
 
-Transform* Point(const std::string& name, Transform* parent, Vector3 position, Vector3 euler = Vector3::zero) {
-    SceneObject* o = SceneObject::Create(name, parent);
-    o->transform()->SetLocalPosition(position);
-    o->transform()->SetLocalRotation(Quaternion::Euler(euler));
-    return o->transform();
-}
 
 // What differs between the models.
 struct BikeModel {
@@ -122,18 +107,18 @@ void BuildWheel(Transform* wheel, float radius, float width, const std::shared_p
     const Finish& f = Finishes();
     const Meshes& m = Prims();
     const float d = radius * 2;
-    Part("Tyre", wheel, m.cylinder, f.tyre, Vector3::zero, {d, width * 0.5f, d}, {0, 0, 90});
-    Part("Rim", wheel, m.cylinder, dirt ? f.dark : paint, Vector3::zero, {d * 0.74f, width * 0.5f + 0.006f, d * 0.74f},
+    MeshPart("Tyre", wheel, m.cylinder, f.tyre, Vector3::zero, {d, width * 0.5f, d}, {0, 0, 90});
+    MeshPart("Rim", wheel, m.cylinder, dirt ? f.dark : paint, Vector3::zero, {d * 0.74f, width * 0.5f + 0.006f, d * 0.74f},
          {0, 0, 90});
-    Part("Hub", wheel, m.cylinder, f.metal, Vector3::zero, {d * 0.16f, width * 0.5f + 0.03f, d * 0.16f}, {0, 0, 90});
+    MeshPart("Hub", wheel, m.cylinder, f.metal, Vector3::zero, {d * 0.16f, width * 0.5f + 0.03f, d * 0.16f}, {0, 0, 90});
     for (int k = 0; k < 3; ++k)
-        Part("Spoke" + std::to_string(k), wheel, m.cube, dirt ? f.rim : f.dark, Vector3::zero,
+        MeshPart("Spoke" + std::to_string(k), wheel, m.cube, dirt ? f.rim : f.dark, Vector3::zero,
              {width + 0.02f, d * 0.7f, 0.045f}, {60.0f * k, 0, 0});
     if (dirt) {
         // Knobbly tread: blocks around the tyre.
         for (int k = 0; k < 12; ++k) {
             const float a = 30.0f * k * Mathf::Deg2Rad;
-            Part("Knob" + std::to_string(k), wheel, m.cube, f.tyre, {0, std::cos(a) * radius, std::sin(a) * radius},
+            MeshPart("Knob" + std::to_string(k), wheel, m.cube, f.tyre, {0, std::cos(a) * radius, std::sin(a) * radius},
                  {width + 0.02f, 0.05f, 0.06f}, {30.0f * k, 0, 0});
         }
     }
@@ -143,51 +128,51 @@ void BuildSportsBody(Transform* body, const std::shared_ptr<engine::Material>& p
                      const std::shared_ptr<engine::Material>& trim) {
     const Finish& f = Finishes();
     const Meshes& m = Prims();
-    Part("Frame", body, m.cube, f.metal, {0, 0.74f, 0.1f}, {0.24f, 0.08f, 0.8f}, {-14, 0, 0});
-    Part("Engine", body, m.cube, f.dark, {0, 0.46f, 0.05f}, {0.3f, 0.32f, 0.46f});
-    Part("FairingSides", body, m.cube, trim, {0, 0.6f, 0.22f}, {0.4f, 0.32f, 0.62f}, {-6, 0, 0});
-    Part("Belly", body, m.cube, paint, {0, 0.36f, 0.18f}, {0.32f, 0.1f, 0.55f});
-    Part("Nose", body, m.cube, paint, {0, 0.86f, 0.56f}, {0.4f, 0.32f, 0.38f}, {28, 0, 0});
-    Part("NoseTip", body, m.sphere, paint, {0, 0.84f, 0.73f}, {0.36f, 0.26f, 0.3f});
+    MeshPart("Frame", body, m.cube, f.metal, {0, 0.74f, 0.1f}, {0.24f, 0.08f, 0.8f}, {-14, 0, 0});
+    MeshPart("Engine", body, m.cube, f.dark, {0, 0.46f, 0.05f}, {0.3f, 0.32f, 0.46f});
+    MeshPart("FairingSides", body, m.cube, trim, {0, 0.6f, 0.22f}, {0.4f, 0.32f, 0.62f}, {-6, 0, 0});
+    MeshPart("Belly", body, m.cube, paint, {0, 0.36f, 0.18f}, {0.32f, 0.1f, 0.55f});
+    MeshPart("Nose", body, m.cube, paint, {0, 0.86f, 0.56f}, {0.4f, 0.32f, 0.38f}, {28, 0, 0});
+    MeshPart("NoseTip", body, m.sphere, paint, {0, 0.84f, 0.73f}, {0.36f, 0.26f, 0.3f});
     for (int s = -1; s <= 1; s += 2)
-        Part(s < 0 ? "HeadlightLeft" : "HeadlightRight", body, m.sphere, f.lamp, {0.075f * s, 0.84f, 0.86f},
+        MeshPart(s < 0 ? "HeadlightLeft" : "HeadlightRight", body, m.sphere, f.lamp, {0.075f * s, 0.84f, 0.86f},
              {0.1f, 0.07f, 0.06f});
-    Part("Windscreen", body, m.cube, f.glass, {0, 1.04f, 0.55f}, {0.28f, 0.02f, 0.28f}, {-50, 0, 0});
-    Part("Tank", body, m.sphere, paint, {0, 0.97f, 0.12f}, {0.36f, 0.26f, 0.56f});
-    Part("TankStripe", body, m.cube, trim, {0, 1.085f, 0.12f}, {0.08f, 0.02f, 0.4f});
-    Part("Seat", body, m.cube, f.seat, {0, 0.92f, -0.3f}, {0.26f, 0.07f, 0.42f}, {-6, 0, 0});
-    Part("TailCowl", body, m.cube, paint, {0, 0.98f, -0.6f}, {0.22f, 0.15f, 0.42f}, {-14, 0, 0});
-    Part("TailStripe", body, m.cube, trim, {0, 1.0f, -0.6f}, {0.225f, 0.03f, 0.3f}, {-14, 0, 0});
-    Part("TailLamp", body, m.cube, f.tail, {0, 1.04f, -0.81f}, {0.14f, 0.05f, 0.03f}, {-14, 0, 0});
-    Part("Hugger", body, m.cube, f.dark, {0, 0.7f, -0.72f}, {0.16f, 0.03f, 0.36f}, {-25, 0, 0});
+    MeshPart("Windscreen", body, m.cube, f.glass, {0, 1.04f, 0.55f}, {0.28f, 0.02f, 0.28f}, {-50, 0, 0});
+    MeshPart("Tank", body, m.sphere, paint, {0, 0.97f, 0.12f}, {0.36f, 0.26f, 0.56f});
+    MeshPart("TankStripe", body, m.cube, trim, {0, 1.085f, 0.12f}, {0.08f, 0.02f, 0.4f});
+    MeshPart("Seat", body, m.cube, f.seat, {0, 0.92f, -0.3f}, {0.26f, 0.07f, 0.42f}, {-6, 0, 0});
+    MeshPart("TailCowl", body, m.cube, paint, {0, 0.98f, -0.6f}, {0.22f, 0.15f, 0.42f}, {-14, 0, 0});
+    MeshPart("TailStripe", body, m.cube, trim, {0, 1.0f, -0.6f}, {0.225f, 0.03f, 0.3f}, {-14, 0, 0});
+    MeshPart("TailLamp", body, m.cube, f.tail, {0, 1.04f, -0.81f}, {0.14f, 0.05f, 0.03f}, {-14, 0, 0});
+    MeshPart("Hugger", body, m.cube, f.dark, {0, 0.7f, -0.72f}, {0.16f, 0.03f, 0.36f}, {-25, 0, 0});
     for (int s = -1; s <= 1; s += 2) {
         const float x = 0.13f * s;
-        Part(s < 0 ? "ExhaustLeft" : "ExhaustRight", body, m.cylinder, f.metal, {x, 0.78f, -0.62f},
+        MeshPart(s < 0 ? "ExhaustLeft" : "ExhaustRight", body, m.cylinder, f.metal, {x, 0.78f, -0.62f},
              {0.09f, 0.17f, 0.09f}, {75, 0, 0});
-        Part(s < 0 ? "SwingarmLeft" : "SwingarmRight", body, m.cube, f.metal, {x * 0.8f, 0.38f, -0.36f},
+        MeshPart(s < 0 ? "SwingarmLeft" : "SwingarmRight", body, m.cube, f.metal, {x * 0.8f, 0.38f, -0.36f},
              {0.05f, 0.07f, 0.66f}, {6, 0, 0});
     }
-    Part("ExhaustPipe", body, m.cube, f.metal, {0.1f, 0.3f, -0.1f}, {0.07f, 0.07f, 0.7f}, {-20, 0, 0});
+    MeshPart("ExhaustPipe", body, m.cube, f.metal, {0.1f, 0.3f, -0.1f}, {0.07f, 0.07f, 0.7f}, {-20, 0, 0});
 }
 
 void BuildDirtBody(Transform* body, const std::shared_ptr<engine::Material>& paint,
                    const std::shared_ptr<engine::Material>& trim) {
     const Finish& f = Finishes();
     const Meshes& m = Prims();
-    Part("Frame", body, m.cube, f.metal, {0, 0.78f, 0.12f}, {0.08f, 0.08f, 0.9f}, {-24, 0, 0});
-    Part("DownTube", body, m.cube, f.metal, {0, 0.6f, 0.42f}, {0.07f, 0.6f, 0.07f}, {-30, 0, 0});
-    Part("Engine", body, m.cube, f.dark, {0, 0.48f, 0.06f}, {0.26f, 0.32f, 0.36f});
-    Part("Cylinder", body, m.cube, f.metal, {0, 0.7f, 0.16f}, {0.18f, 0.2f, 0.16f}, {-15, 0, 0});
-    Part("Tank", body, m.sphere, paint, {0, 1.0f, 0.2f}, {0.3f, 0.24f, 0.42f});
-    Part("Shroud", body, m.cube, paint, {0, 0.93f, 0.28f}, {0.38f, 0.2f, 0.26f}, {-20, 0, 0});
-    Part("Seat", body, m.cube, f.seat, {0, 1.06f, -0.25f}, {0.22f, 0.07f, 0.78f}, {-4, 0, 0});
-    Part("SidePanels", body, m.cube, trim, {0, 0.92f, -0.3f}, {0.28f, 0.18f, 0.42f}, {-8, 0, 0});
-    Part("RearFender", body, m.cube, paint, {0, 1.03f, -0.78f}, {0.16f, 0.02f, 0.5f}, {-16, 0, 0});
-    Part("TailLamp", body, m.cube, f.tail, {0, 1.06f, -0.9f}, {0.08f, 0.04f, 0.03f}, {-16, 0, 0});
-    Part("Exhaust", body, m.cylinder, f.metal, {0.15f, 0.88f, -0.45f}, {0.08f, 0.26f, 0.08f}, {70, 0, 0});
-    Part("Header", body, m.cube, f.metal, {0.1f, 0.6f, 0.05f}, {0.05f, 0.05f, 0.55f}, {30, 0, 0});
+    MeshPart("Frame", body, m.cube, f.metal, {0, 0.78f, 0.12f}, {0.08f, 0.08f, 0.9f}, {-24, 0, 0});
+    MeshPart("DownTube", body, m.cube, f.metal, {0, 0.6f, 0.42f}, {0.07f, 0.6f, 0.07f}, {-30, 0, 0});
+    MeshPart("Engine", body, m.cube, f.dark, {0, 0.48f, 0.06f}, {0.26f, 0.32f, 0.36f});
+    MeshPart("Cylinder", body, m.cube, f.metal, {0, 0.7f, 0.16f}, {0.18f, 0.2f, 0.16f}, {-15, 0, 0});
+    MeshPart("Tank", body, m.sphere, paint, {0, 1.0f, 0.2f}, {0.3f, 0.24f, 0.42f});
+    MeshPart("Shroud", body, m.cube, paint, {0, 0.93f, 0.28f}, {0.38f, 0.2f, 0.26f}, {-20, 0, 0});
+    MeshPart("Seat", body, m.cube, f.seat, {0, 1.06f, -0.25f}, {0.22f, 0.07f, 0.78f}, {-4, 0, 0});
+    MeshPart("SidePanels", body, m.cube, trim, {0, 0.92f, -0.3f}, {0.28f, 0.18f, 0.42f}, {-8, 0, 0});
+    MeshPart("RearFender", body, m.cube, paint, {0, 1.03f, -0.78f}, {0.16f, 0.02f, 0.5f}, {-16, 0, 0});
+    MeshPart("TailLamp", body, m.cube, f.tail, {0, 1.06f, -0.9f}, {0.08f, 0.04f, 0.03f}, {-16, 0, 0});
+    MeshPart("Exhaust", body, m.cylinder, f.metal, {0.15f, 0.88f, -0.45f}, {0.08f, 0.26f, 0.08f}, {70, 0, 0});
+    MeshPart("Header", body, m.cube, f.metal, {0.1f, 0.6f, 0.05f}, {0.05f, 0.05f, 0.55f}, {30, 0, 0});
     for (int s = -1; s <= 1; s += 2)
-        Part(s < 0 ? "SwingarmLeft" : "SwingarmRight", body, m.cube, f.metal, {0.09f * s, 0.42f, -0.38f},
+        MeshPart(s < 0 ? "SwingarmLeft" : "SwingarmRight", body, m.cube, f.metal, {0.09f * s, 0.42f, -0.38f},
              {0.05f, 0.07f, 0.72f}, {10, 0, 0});
 }
 
@@ -197,30 +182,30 @@ void BuildSteering(Transform* steering, const BikeModel& b, const std::shared_pt
     const Meshes& m = Prims();
     const float L = b.forkLength;
     for (int s = -1; s <= 1; s += 2) {
-        Part(s < 0 ? "ForkLeft" : "ForkRight", steering, m.cylinder, f.metal, {0.09f * s, -L * 0.45f, 0},
+        MeshPart(s < 0 ? "ForkLeft" : "ForkRight", steering, m.cylinder, f.metal, {0.09f * s, -L * 0.45f, 0},
              {0.055f, L * 0.45f, 0.055f});
-        Part(s < 0 ? "SliderLeft" : "SliderRight", steering, m.cylinder, b.dirt ? f.dark : f.rim,
+        MeshPart(s < 0 ? "SliderLeft" : "SliderRight", steering, m.cylinder, b.dirt ? f.dark : f.rim,
              {0.09f * s, -L * 0.8f, 0}, {0.07f, L * 0.18f, 0.07f});
     }
-    Part("TripleClamp", steering, m.cube, f.dark, {0, 0, 0}, {0.26f, 0.05f, 0.09f});
+    MeshPart("TripleClamp", steering, m.cube, f.dark, {0, 0, 0}, {0.26f, 0.05f, 0.09f});
     const float barY = b.dirt ? 0.16f : 0.0f, barZ = b.dirt ? -0.06f : -0.08f, barW = b.dirt ? 0.78f : 0.6f;
-    Part("Handlebar", steering, m.cube, f.dark, {0, barY, barZ}, {barW, 0.035f, 0.035f});
-    if (b.dirt) Part("BarRiser", steering, m.cube, f.dark, {0, barY * 0.5f, barZ * 0.5f}, {0.06f, barY, 0.05f});
+    MeshPart("Handlebar", steering, m.cube, f.dark, {0, barY, barZ}, {barW, 0.035f, 0.035f});
+    if (b.dirt) MeshPart("BarRiser", steering, m.cube, f.dark, {0, barY * 0.5f, barZ * 0.5f}, {0.06f, barY, 0.05f});
     for (int s = -1; s <= 1; s += 2)
-        Part(s < 0 ? "GripLeft" : "GripRight", steering, m.cylinder, f.seat, {barW * 0.45f * s, barY, barZ},
+        MeshPart(s < 0 ? "GripLeft" : "GripRight", steering, m.cylinder, f.seat, {barW * 0.45f * s, barY, barZ},
              {0.045f, 0.06f, 0.045f}, {0, 0, 90});
     Point("LeftGrip", steering, {-barW * 0.45f, barY, barZ});
     Point("RightGrip", steering, {barW * 0.45f, barY, barZ});
     if (b.dirt) {
         // The high front mudguard and the number board of a dirt bike.
-        Part("FrontFender", steering, m.cube, trim, {0, -0.06f, 0.16f}, {0.16f, 0.025f, 0.5f}, {12, 0, 0});
-        Part("NumberBoard", steering, m.cube, trim, {0, 0.06f, 0.09f}, {0.26f, 0.22f, 0.02f}, {-20, 0, 0});
-        Part("Headlight", steering, m.sphere, f.lamp, {0, 0.02f, 0.11f}, {0.08f, 0.06f, 0.03f});
+        MeshPart("FrontFender", steering, m.cube, trim, {0, -0.06f, 0.16f}, {0.16f, 0.025f, 0.5f}, {12, 0, 0});
+        MeshPart("NumberBoard", steering, m.cube, trim, {0, 0.06f, 0.09f}, {0.26f, 0.22f, 0.02f}, {-20, 0, 0});
+        MeshPart("Headlight", steering, m.sphere, f.lamp, {0, 0.02f, 0.11f}, {0.08f, 0.06f, 0.03f});
     } else {
         const float wheelTop = -L + b.frontRadius + 0.05f;
-        Part("FrontFender", steering, m.cube, paint, {0, wheelTop, 0.02f}, {0.14f, 0.03f, 0.42f});
+        MeshPart("FrontFender", steering, m.cube, paint, {0, wheelTop, 0.02f}, {0.14f, 0.03f, 0.42f});
         for (int s = -1; s <= 1; s += 2)
-            Part(s < 0 ? "MirrorLeft" : "MirrorRight", steering, m.cube, f.dark, {0.26f * s, 0.14f, 0.12f},
+            MeshPart(s < 0 ? "MirrorLeft" : "MirrorRight", steering, m.cube, f.dark, {0.26f * s, 0.14f, 0.12f},
                  {0.09f, 0.05f, 0.02f});
     }
 }

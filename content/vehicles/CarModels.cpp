@@ -1,5 +1,7 @@
 #include "content/vehicles/CarModels.h"
 
+#include "content/model/ModelParts.h"
+
 #include <array>
 #include <cmath>
 #include <map>
@@ -119,10 +121,7 @@ std::shared_ptr<engine::Mesh> Primitive(engine::PrimitiveType type) {
 std::shared_ptr<engine::Material> Paint(const std::string& name, Color c, const char* shader = "Standard") {
     static std::map<std::string, std::shared_ptr<engine::Material>> cache;
     auto& m = cache[name];
-    if (!m) {
-        m = std::make_shared<engine::Material>(shader, name);
-        m->SetColor(c);
-    }
+    if (!m) m = model::Paint(name, c, shader);
     return m;
 }
 
@@ -134,13 +133,7 @@ struct Kit {
 SceneObject* Part(const std::string& name, Transform* parent, Vector3 at, Vector3 size,
                   const std::shared_ptr<engine::Material>& material, float tiltX = 0,
                   engine::PrimitiveType type = engine::PrimitiveType::Cube) {
-    SceneObject* o = SceneObject::Create(name, parent);
-    o->transform()->SetLocalPosition(at);
-    o->transform()->SetLocalRotation(Quaternion::Euler(tiltX, 0, 0));
-    o->transform()->SetLocalScale(size);
-    o->AddComponent<engine::MeshFilter>()->sharedMesh = Primitive(type);
-    o->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(material);
-    return o;
+    return model::MeshPart(name, parent, Primitive(type), material, at, size, {tiltX, 0, 0});
 }
 
 SceneObject* Marker(const std::string& name, Transform* parent, Vector3 at, float yaw = 0) {

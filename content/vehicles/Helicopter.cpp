@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "content/model/ModelParts.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
@@ -27,16 +28,17 @@ using engine::Vector3;
 
 namespace {
 
+using model::MeshPart;
+using model::Paint;
+SceneObject* Point(const std::string& name, Transform* parent, Vector3 position, Vector3 euler = Vector3::zero) {
+    return model::Marker(name, parent, position, euler);
+}
+
 struct HeliLook {
     std::shared_ptr<engine::Material> paint, stripe, glass, metal, blade, dark;
     std::shared_ptr<engine::Mesh> cube, sphere, cylinder;
 };
 
-std::shared_ptr<engine::Material> Paint(const std::string& name, Color c, const std::string& shader = "Standard") {
-    auto m = std::make_shared<engine::Material>(shader, name);
-    m->SetColor(c);
-    return m;
-}
 
 const HeliLook& Look() {
     static const HeliLook look = [] {
@@ -55,53 +57,35 @@ const HeliLook& Look() {
     return look;
 }
 
-// One drawn piece: a unit primitive scaled, turned and placed under `parent`.
-SceneObject* Part(const std::string& name, Transform* parent, const std::shared_ptr<engine::Mesh>& mesh,
-                  const std::shared_ptr<engine::Material>& material, Vector3 position, Vector3 scale,
-                  Vector3 euler = Vector3::zero) {
-    SceneObject* o = SceneObject::Create(name, parent);
-    o->transform()->SetLocalPosition(position);
-    o->transform()->SetLocalRotation(Quaternion::Euler(euler));
-    o->transform()->SetLocalScale(scale);
-    o->AddComponent<engine::MeshFilter>()->sharedMesh = mesh;
-    o->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(material);
-    return o;
-}
 
-SceneObject* Point(const std::string& name, Transform* parent, Vector3 position, Vector3 euler = Vector3::zero) {
-    SceneObject* o = SceneObject::Create(name, parent);
-    o->transform()->SetLocalPosition(position);
-    o->transform()->SetLocalRotation(Quaternion::Euler(euler));
-    return o;
-}
 
 void BuildBody(Transform* root) {
     const HeliLook& l = Look();
     Transform* body = SceneObject::Create("Body", root)->transform();
     // Cabin: a rounded pod, a white belly stripe and a tinted canopy over the front half.
-    Part("Cabin", body, l.sphere, l.paint, {0, 1.45f, 0.2f}, {2.1f, 1.9f, 3.4f});
-    Part("Belly", body, l.sphere, l.stripe, {0, 1.2f, 0.15f}, {2.14f, 1.2f, 3.3f});
-    Part("Canopy", body, l.sphere, l.glass, {0, 1.7f, 1.05f}, {1.8f, 1.45f, 1.9f});
-    Part("DoorLeft", body, l.cube, l.dark, {-1.0f, 1.45f, 0.45f}, {0.04f, 0.9f, 0.05f});
-    Part("DoorRight", body, l.cube, l.dark, {1.0f, 1.45f, 0.45f}, {0.04f, 0.9f, 0.05f});
+    MeshPart("Cabin", body, l.sphere, l.paint, {0, 1.45f, 0.2f}, {2.1f, 1.9f, 3.4f});
+    MeshPart("Belly", body, l.sphere, l.stripe, {0, 1.2f, 0.15f}, {2.14f, 1.2f, 3.3f});
+    MeshPart("Canopy", body, l.sphere, l.glass, {0, 1.7f, 1.05f}, {1.8f, 1.45f, 1.9f});
+    MeshPart("DoorLeft", body, l.cube, l.dark, {-1.0f, 1.45f, 0.45f}, {0.04f, 0.9f, 0.05f});
+    MeshPart("DoorRight", body, l.cube, l.dark, {1.0f, 1.45f, 0.45f}, {0.04f, 0.9f, 0.05f});
     // Engine cowling and exhaust behind the rotor mast.
-    Part("Cowling", body, l.cube, l.paint, {0, 2.35f, -0.55f}, {1.0f, 0.55f, 1.6f});
-    Part("Exhaust", body, l.cylinder, l.dark, {0, 2.4f, -1.45f}, {0.28f, 0.15f, 0.28f}, {90, 0, 0});
-    Part("Mast", body, l.cylinder, l.metal, {0, 2.75f, -0.1f}, {0.16f, 0.2f, 0.16f});
+    MeshPart("Cowling", body, l.cube, l.paint, {0, 2.35f, -0.55f}, {1.0f, 0.55f, 1.6f});
+    MeshPart("Exhaust", body, l.cylinder, l.dark, {0, 2.4f, -1.45f}, {0.28f, 0.15f, 0.28f}, {90, 0, 0});
+    MeshPart("Mast", body, l.cylinder, l.metal, {0, 2.75f, -0.1f}, {0.16f, 0.2f, 0.16f});
     // Tail: a boom narrowing toward the fin (two sections), fin, stabiliser and the rotor guard.
-    Part("TailBoom", body, l.cylinder, l.paint, {0, 1.75f, -2.9f}, {0.42f, 1.1f, 0.42f}, {90, 0, 0});
-    Part("TailBoomEnd", body, l.cylinder, l.paint, {0, 1.85f, -4.9f}, {0.26f, 1.1f, 0.26f}, {88, 0, 0});
-    Part("TailFin", body, l.cube, l.paint, {0, 2.35f, -5.9f}, {0.1f, 1.2f, 0.7f}, {-20, 0, 0});
-    Part("TailSkid", body, l.cube, l.dark, {0, 1.3f, -5.8f}, {0.05f, 0.6f, 0.08f}, {20, 0, 0});
-    Part("Stabiliser", body, l.cube, l.stripe, {0, 1.9f, -5.3f}, {1.6f, 0.07f, 0.42f});
+    MeshPart("TailBoom", body, l.cylinder, l.paint, {0, 1.75f, -2.9f}, {0.42f, 1.1f, 0.42f}, {90, 0, 0});
+    MeshPart("TailBoomEnd", body, l.cylinder, l.paint, {0, 1.85f, -4.9f}, {0.26f, 1.1f, 0.26f}, {88, 0, 0});
+    MeshPart("TailFin", body, l.cube, l.paint, {0, 2.35f, -5.9f}, {0.1f, 1.2f, 0.7f}, {-20, 0, 0});
+    MeshPart("TailSkid", body, l.cube, l.dark, {0, 1.3f, -5.8f}, {0.05f, 0.6f, 0.08f}, {20, 0, 0});
+    MeshPart("Stabiliser", body, l.cube, l.stripe, {0, 1.9f, -5.3f}, {1.6f, 0.07f, 0.42f});
     // Skids: two runners on four struts.
     for (int side = -1; side <= 1; side += 2) {
         const float x = 0.9f * static_cast<float>(side);
         const std::string s = side < 0 ? "Left" : "Right";
-        Part("Skid" + s, body, l.cylinder, l.metal, {x, 0.07f, 0.2f}, {0.1f, 1.75f, 0.1f}, {90, 0, 0});
-        Part("SkidTip" + s, body, l.cylinder, l.metal, {x, 0.2f, 1.95f}, {0.1f, 0.18f, 0.1f}, {45, 0, 0});
+        MeshPart("Skid" + s, body, l.cylinder, l.metal, {x, 0.07f, 0.2f}, {0.1f, 1.75f, 0.1f}, {90, 0, 0});
+        MeshPart("SkidTip" + s, body, l.cylinder, l.metal, {x, 0.2f, 1.95f}, {0.1f, 0.18f, 0.1f}, {45, 0, 0});
         for (float z : {1.0f, -0.7f})
-            Part("Strut" + s + (z > 0 ? "Front" : "Back"), body, l.cube, l.metal, {x * 0.85f, 0.42f, z},
+            MeshPart("Strut" + s + (z > 0 ? "Front" : "Back"), body, l.cube, l.metal, {x * 0.85f, 0.42f, z},
                  {0.08f, 0.8f, 0.08f}, {0, 0, -18.0f * static_cast<float>(side)});
     }
 }
@@ -109,12 +93,12 @@ void BuildBody(Transform* root) {
 SceneObject* BuildMainRotor(Transform* root) {
     const HeliLook& l = Look();
     SceneObject* pivot = Point("MainRotorPivot", root, {0, 2.98f, -0.1f});
-    Part("Hub", pivot->transform(), l.cylinder, l.metal, Vector3::zero, {0.36f, 0.06f, 0.36f});
+    MeshPart("Hub", pivot->transform(), l.cylinder, l.metal, Vector3::zero, {0.36f, 0.06f, 0.36f});
     for (int i = 0; i < 4; ++i) {
         Transform* arm =
             Point("Blade" + std::to_string(i), pivot->transform(), Vector3::zero, {0, 90.0f * i, 0})->transform();
-        Part("BladeMesh", arm, l.cube, l.blade, {0, 0, 2.7f}, {0.3f, 0.04f, 5.2f});
-        Part("BladeTip", arm, l.cube, l.stripe, {0, 0, 5.2f}, {0.31f, 0.045f, 0.25f});
+        MeshPart("BladeMesh", arm, l.cube, l.blade, {0, 0, 2.7f}, {0.3f, 0.04f, 5.2f});
+        MeshPart("BladeTip", arm, l.cube, l.stripe, {0, 0, 5.2f}, {0.31f, 0.045f, 0.25f});
     }
     return pivot;
 }
@@ -122,9 +106,9 @@ SceneObject* BuildMainRotor(Transform* root) {
 SceneObject* BuildTailRotor(Transform* root) {
     const HeliLook& l = Look();
     SceneObject* pivot = Point("TailRotorPivot", root, {0.16f, 2.3f, -6.05f});
-    Part("Hub", pivot->transform(), l.cylinder, l.metal, Vector3::zero, {0.16f, 0.06f, 0.16f}, {0, 0, 90});
-    Part("BladeA", pivot->transform(), l.cube, l.blade, {0.05f, 0, 0}, {0.03f, 1.5f, 0.16f});
-    Part("BladeB", pivot->transform(), l.cube, l.blade, {0.05f, 0, 0}, {0.03f, 0.16f, 1.5f});
+    MeshPart("Hub", pivot->transform(), l.cylinder, l.metal, Vector3::zero, {0.16f, 0.06f, 0.16f}, {0, 0, 90});
+    MeshPart("BladeA", pivot->transform(), l.cube, l.blade, {0.05f, 0, 0}, {0.03f, 1.5f, 0.16f});
+    MeshPart("BladeB", pivot->transform(), l.cube, l.blade, {0.05f, 0, 0}, {0.03f, 0.16f, 1.5f});
     return pivot;
 }
 
