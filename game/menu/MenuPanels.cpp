@@ -55,6 +55,24 @@ bool SlideChoreography::PopBackwards(std::function<void()> onRewound) {
     return true;
 }
 
+engine::Routine SlideChoreography::PlayAllBackwards(std::function<void()> onRewound) {
+    if (reverseStack.empty()) {
+        onRewound();
+        co_return;
+    }
+    while (PopBackwards(onRewound)) {
+        auto step = engine::Seconds(0.1f);
+        co_await step;
+    }
+}
+
+void SlideChoreography::HandOver(SceneObject* own, SceneObject* next) {
+    if (own) own->SetActive(false);
+    if (next) next->SetActive(true);
+    tweeners.clear();
+    reverseStack.clear();
+}
+
 namespace {
 Tween AnchoredSlide(engine::ui::RectTransform* element, Vector2 offset, float delay) {
     const Vector2 home = element->anchoredPosition();
@@ -151,22 +169,13 @@ void MenuUI::CloseMenu(SceneObject* panelToActivate) {
 engine::Routine MenuUI::PlayTweensInReverse(Ref<SceneObject> panelToActivate) {
     slides.activeReverseTweens = static_cast<int>(slides.reverseStack.size());
     if (fillImage) engine::tween::DoFillAmount(fillImage.get(), 0, 1.0f).SetEase(Ease::OutBack);
-    if (slides.reverseStack.empty()) {
-        CheckIfAllReverseTweensComplete(panelToActivate);
-        co_return;
-    }
-    while (slides.PopBackwards([this, panelToActivate] { CheckIfAllReverseTweensComplete(panelToActivate); })) {
-        auto step = engine::Seconds(0.1f);
-        co_await step;
-    }
+    auto rewind = slides.PlayAllBackwards([this, panelToActivate] { CheckIfAllReverseTweensComplete(panelToActivate); });
+    co_await rewind;
 }
 
 void MenuUI::CheckIfAllReverseTweensComplete(Ref<SceneObject> panelToActivate) {
-    if (--slides.activeReverseTweens > 0) return;
-    if (menu) menu->SetActive(false);
-    if (panelToActivate) panelToActivate->SetActive(true);
-    slides.tweeners.clear();
-    slides.reverseStack.clear();
+    if (!slides.LastReverseDone()) return;
+    slides.HandOver(menu.get(), panelToActivate.get());
     OnAllReverseTweensComplete.Invoke();
     MenuInput::AfterPanelShown(panelToActivate.get());
 }
@@ -227,22 +236,13 @@ void ModeUI::CloseMode(SceneObject* panelToActivate) {
 
 engine::Routine ModeUI::PlayTweensInReverse(Ref<SceneObject> panelToActivate) {
     slides.activeReverseTweens = static_cast<int>(slides.reverseStack.size());
-    if (slides.reverseStack.empty()) {
-        CheckIfAllReverseTweensComplete(panelToActivate);
-        co_return;
-    }
-    while (slides.PopBackwards([this, panelToActivate] { CheckIfAllReverseTweensComplete(panelToActivate); })) {
-        auto step = engine::Seconds(0.1f);
-        co_await step;
-    }
+    auto rewind = slides.PlayAllBackwards([this, panelToActivate] { CheckIfAllReverseTweensComplete(panelToActivate); });
+    co_await rewind;
 }
 
 void ModeUI::CheckIfAllReverseTweensComplete(Ref<SceneObject> panelToActivate) {
-    if (--slides.activeReverseTweens > 0) return;
-    if (mode) mode->SetActive(false);
-    if (panelToActivate) panelToActivate->SetActive(true);
-    slides.tweeners.clear();
-    slides.reverseStack.clear();
+    if (!slides.LastReverseDone()) return;
+    slides.HandOver(mode.get(), panelToActivate.get());
     OnAllReverseTweensComplete.Invoke();
     MenuInput::AfterPanelShown(panelToActivate.get());
 }
@@ -330,22 +330,13 @@ void LevelUI::ClosePanel(SceneObject* panelToActivate) {
 engine::Routine LevelUI::PlayTweensInReverse(Ref<SceneObject> panelToActivate) {
     if (horizontalLayout) horizontalLayout->SetEnabled(false);
     if (fillImage) engine::tween::DoFillAmount(fillImage.get(), 0, 0.5f).SetEase(Ease::OutBack);
-    if (slides.reverseStack.empty()) {
-        CheckIfAllReverseTweensComplete(panelToActivate);
-        co_return;
-    }
-    while (slides.PopBackwards([this, panelToActivate] { CheckIfAllReverseTweensComplete(panelToActivate); })) {
-        auto step = engine::Seconds(0.1f);
-        co_await step;
-    }
+    auto rewind = slides.PlayAllBackwards([this, panelToActivate] { CheckIfAllReverseTweensComplete(panelToActivate); });
+    co_await rewind;
 }
 
 void LevelUI::CheckIfAllReverseTweensComplete(Ref<SceneObject> panelToActivate) {
-    if (--slides.activeReverseTweens > 0) return;
-    if (level) level->SetActive(false);
-    if (panelToActivate) panelToActivate->SetActive(true);
-    slides.tweeners.clear();
-    slides.reverseStack.clear();
+    if (!slides.LastReverseDone()) return;
+    slides.HandOver(level.get(), panelToActivate.get());
     OnAllReverseTweensComplete.Invoke();
     MenuInput::AfterPanelShown(panelToActivate.get());
 }

@@ -6,7 +6,12 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/Routine.h"
 #include "engine/tween/Tween.h"
+
+namespace engine {
+class SceneObject;
+}
 
 class SlideChoreography {
 public:
@@ -23,6 +28,13 @@ public:
     void PlayForward();
     // Pops the top slide, has its rewind report to `onRewound`, and plays it backwards.
     bool PopBackwards(std::function<void()> onRewound);
+    // Plays the reverse stack back, one slide every 0.1 s, each reporting to `onRewound` when it is
+    // back; with no slides `onRewound` runs at once.
+    engine::Routine PlayAllBackwards(std::function<void()> onRewound);
+    // Counts one slide back; true once it was the last of the exit.
+    bool LastReverseDone() { return --activeReverseTweens <= 0; }
+    // The exit's hand-over: `own` hidden, `next` shown, the slides forgotten.
+    void HandOver(engine::SceneObject* own, engine::SceneObject* next);
     ~SlideChoreography() { Reset(); }
 
 private:
