@@ -12,42 +12,15 @@
 #include "game/vehicles/DriveableCar.h"
 #include "game/vehicles/DriveableEnterExit.h"
 #include "packages/car/CarController.h"
-#include "tests/game/gameplay/GameplayFixture.h"
+#include "tests/game/gameplay/RealSceneFixture.h"
 
 namespace {
 
 using engine::SceneObject;
 using engine::Vector3;
 
-class DrivingSceneTest : public gameplay_test::GameplayTest {
+class DrivingSceneTest : public gameplay_test::RealSceneTest {
 protected:
-    DrivingSceneTest() {
-        engine::Addressables::Register(content::kCityEnvironmentLabel, content::CityEnvironmentTemplate(), 30);
-    }
-    void Play(int mode, int level) {
-        setup()->sModeIndex = mode;
-        setup()->sLevelIndex = level;
-        world.StartScene(
-            content::kGameplayScene,
-            [] {
-                content::BuildAdsOverlay(false);
-                SceneObject* loader = SceneObject::Create("AssetLoader");
-                loader->AddComponent<AssetLoader>()->AssetReferences = {content::kCityEnvironmentLabel};
-                content::ui::EventSystem();
-                content::BuildGameplayContent();
-            },
-            "Gameplay");
-        gm = GameManager::ExistingInstance();
-        ASSERT_NE(gm, nullptr);
-        for (int i = 0; i < 120 && !gm->IsLevelStarted(); ++i) Step();
-        ASSERT_TRUE(gm->IsLevelStarted());
-        Step();
-        player = engine::FindObjectByName("Player")->transform();
-    }
-    void Click(const std::string& path) {
-        engine().GetOrAddSystem<engine::InputSystem>().Apply(engine::InputEvent::ClickEvent(path));
-        Step();
-    }
     // Steps until the line is in the log, at most `seconds`.
     bool StepUntilLogged(const std::string& line, float seconds) {
         for (float t = 0; t < seconds; t += world.frameStep()) {
@@ -56,7 +29,6 @@ protected:
         }
         return log().Contains(line);
     }
-    engine::Transform* player = nullptr;
 };
 
 TEST_F(DrivingSceneTest, TheGaragesCarStandsAtTheDrivingLevelsSpawnAndItsBayIgnoresTheWalker) {

@@ -24,46 +24,16 @@
 #include "game/vehicles/DriveableEnterExit.h"
 #include "packages/character/ThirdPersonCharacter.h"
 #include "packages/vcam/CameraBrain.h"
-#include "tests/game/gameplay/GameplayFixture.h"
+#include "tests/game/gameplay/RealSceneFixture.h"
 
 namespace {
 
 using engine::SceneObject;
 using engine::Vector3;
 
-class GameplaySceneTest : public gameplay_test::GameplayTest {
+class GameplaySceneTest : public gameplay_test::RealSceneTest {
 protected:
-    GameplaySceneTest() {
-        engine::Addressables::Register(content::kCityEnvironmentLabel, content::CityEnvironmentTemplate(), 30);
-    }
-
-    // Loads the gameplay scene for a mode and level and steps until the level has started.
-    void Play(int mode, int level) {
-        setup()->sModeIndex = mode;
-        setup()->sLevelIndex = level;
-        world.StartScene(
-            content::kGameplayScene,
-            [] {
-                content::BuildAdsOverlay(false);
-                SceneObject* loader = SceneObject::Create("AssetLoader");
-                loader->AddComponent<AssetLoader>()->AssetReferences = {content::kCityEnvironmentLabel};
-                content::ui::EventSystem();
-                content::BuildGameplayContent();
-            },
-            "Gameplay");
-        gm = GameManager::ExistingInstance();
-        ASSERT_NE(gm, nullptr);
-        for (int i = 0; i < 120 && !gm->IsLevelStarted(); ++i) Step();
-        ASSERT_TRUE(gm->IsLevelStarted());
-        Step();  // the level's first frame: spawn, objective text, opening cut scene
-        player = engine::FindObjectByName("Player")->transform();
-    }
-    engine::InputSystem& Input() { return engine().GetOrAddSystem<engine::InputSystem>(); }
     void Hold(engine::KeyCode key, bool down = true) { Input().Apply(engine::InputEvent::KeyEvent(key, down)); }
-    void Click(const std::string& path) {
-        Input().Apply(engine::InputEvent::ClickEvent(path));
-        Step();
-    }
     // Puts the walker somewhere on the plaza, facing +z.
     void PlaceWalker(Vector3 at) { player->SetPositionAndRotation(at, engine::Quaternion::identity); }
     SceneObject* InLevel(const std::string& name) {
@@ -71,7 +41,6 @@ protected:
         return t ? t->gameObject() : nullptr;
     }
 
-    engine::Transform* player = nullptr;
 };
 
 TEST_F(GameplaySceneTest, HoldingWWinsTheFirstLevelAndPaysTheCoinsOnce) {
