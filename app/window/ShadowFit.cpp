@@ -71,8 +71,19 @@ ShadowBox FitShadowBox(const Vector3 corners[8], Vector3 sunTravel, int mapSize,
     b.right = Vector3::Cross(reference, b.forward).Normalized();
     b.up = Vector3::Cross(b.forward, b.right).Normalized();
 
-    Vector3 centre = Vector3::zero;
-    for (int i = 0; i < 8; ++i) centre += corners[i] * 0.125f;
+    // The smallest sphere through the slice's near and far rims has its centre on the view's axis,
+    // where it is as far from the near corners as from the far ones (or at the far end when the
+    // view is so wide that the far rim alone decides).
+    Vector3 nearMid = Vector3::zero, farMid = Vector3::zero;
+    for (int i = 0; i < 4; ++i) {
+        nearMid += corners[i] * 0.25f;
+        farMid += corners[4 + i] * 0.25f;
+    }
+    const Vector3 axis = farMid - nearMid;
+    const float length2 = axis.SqrMagnitude();
+    const float a2 = (corners[0] - nearMid).SqrMagnitude(), b2 = (corners[4] - farMid).SqrMagnitude();
+    const float t = length2 > 1e-8f ? std::clamp((length2 + b2 - a2) / (2 * length2), 0.0f, 1.0f) : 0.5f;
+    const Vector3 centre = nearMid + axis * t;
     float radius = 0;
     for (int i = 0; i < 8; ++i) radius = std::max(radius, (corners[i] - centre).Magnitude());
     // Whole metres, so float noise in the corners never changes the texel size from frame to frame.

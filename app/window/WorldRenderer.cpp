@@ -132,8 +132,9 @@ uniform sampler2DShadow uShadowMap;
 uniform int uReceive;
 uniform vec4 uShadowParams;  // texel size, soft (1) or hard (0), fade start, fade end (metres from the eye)
 
-// How much of the sun reaches this pixel. Every tap is a bilinear 2 x 2 comparison; soft shadows
-// add four of them around the pixel, hard ones take one.
+// How much of the sun reaches this pixel. Soft shadows average four comparisons half a texel
+// around the pixel (each one filtered further where the driver filters comparisons), hard ones
+// take one.
 float SunVisibility() {
     if (uReceive == 0 || vShadow.x <= 0.0 || vShadow.x >= 1.0 || vShadow.y <= 0.0 || vShadow.y >= 1.0 ||
         vShadow.z >= 1.0)
@@ -142,7 +143,7 @@ float SunVisibility() {
     if (fade >= 1.0) return 1.0;
     float v;
     if (uShadowParams.y > 0.5) {
-        float o = uShadowParams.x * 0.8;
+        float o = uShadowParams.x * 0.5;
         v = 0.25 * (texture(uShadowMap, vShadow + vec3(-o, -o, 0.0)) + texture(uShadowMap, vShadow + vec3(o, -o, 0.0)) +
                     texture(uShadowMap, vShadow + vec3(-o, o, 0.0)) + texture(uShadowMap, vShadow + vec3(o, o, 0.0)));
     } else {
