@@ -1,6 +1,7 @@
 // The window's picture follows the graphics settings (under a display, else skipped): the sun
 // throws shadows only when the shadow setting and quality level allow them, without darkening
-// what the sun lights, and multisampling softens the edges of shapes.
+// what the sun lights; multisampling, and a 3-D view drawn at a lower resolution, soften the
+// edges of shapes while the picture keeps the window's size.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -179,6 +180,64 @@ TEST(WindowLook, TheSunCastsShadowsOnlyWhenTheSettingsAllowThem) {
         for (int i : {2, 3, 4, 5})
             EXPECT_NEAR(Luminance(shot.image, shot.screen[i]), Luminance(plain.image, plain.screen[i]), 4.0)
                 << "sunlit point " << i;
+    }
+}
+
+
+// A flat red diamond (an unlit cube turned about the view axis) on black: without multisampling
+// every pixel is one colour or the other; with it, the slanted edges get in-between shades.
+engine::Camera* DiamondOnBlack() {
+    engine::SceneObject* cam = engine::SceneObject::Create("Camera");
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition({0, 0, -4});
+    auto* camera = cam->AddComponent<engine::Camera>();
+    camera->clearFlags = engine::CameraClearFlags::SolidColor;
+    camera->backgroundColor = Color::black;
+    engine::SceneObject* cube = Shape(engine::PrimitiveType::Cube, {0, 0, 0}, {1.5f, 1.5f, 0.1f}, Color::red, "Unlit/Color");
+    cube->transform()->SetRotation(engine::Quaternion::Euler(0, 0, 33));
+    return camera;
+}
+
+// Pixels that are neither the background nor the shape: the edge's blend.
+int EdgeShades(const Decoded& d) {
+    int n = 0;
+    for (size_t i = 0; i + 2 < d.pixels.size(); i += 3) n += d.pixels[i] > 25 && d.pixels[i] < 230;
+    return n;
+}
+
+TEST(WindowLook, MultisamplingAndTheResolutionScaleChangeTheEdges) {
+    REQUIRE_DISPLAY();
+    auto with = [](int samples, float scale) {
+        return [samples, scale] {
+            engine::QualitySettings::SetAntiAliasing(samples);
+            engine::QualitySettings::SetResolutionScale(scale);
+        };
+    };
+    const Shot hard = Take("aa-off", DiamondOnBlack, with(0, 1.0f));
+    if (hard.skipped) GTEST_SKIP() << "no window could be opened";
+    ASSERT_EQ(hard.image.width, 1280);
+    const int hardEdges = EdgeShades(hard.image);
+    // The diamond is there and its edges are hard: only a sliver of blended pixels.
+    int red = 0;
+    for (size_t i = 0; i + 2 < hard.image.pixels.size(); i += 3) red += hard.image.pixels[i] >= 230;
+    EXPECT_GT(red, 20000);
+    EXPECT_LT(hardEdges, 50);
+
+    const struct {
+        int samples;
+        float scale;
+    } cases[] = {{2, 1.0f}, {4, 1.0f}, {8, 1.0f}, {4, 0.5f}, {0, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.samples) + " samples at scale " + std::to_string(c.scale));
+        const Shot soft = Take("aa-" + std::to_string(c.samples), DiamondOnBlack, with(c.samples, c.scale));
+        ASSERT_FALSE(soft.skipped);
+        ASSERT_EQ(soft.image.width, 1280) << "the picture keeps the window's size at any scale";
+        ASSERT_EQ(soft.image.height, 720);
+        // Multisampled or stretched, the edges blend over several hundred pixels.
+        EXPECT_GT(EdgeShades(soft.image), hardEdges + 400);
+        int red = 0;
+        for (size_t i = 0; i + 2 < soft.image.pixels.size(); i += 3) red += soft.image.pixels[i] >= 230;
+        EXPECT_GT(red, 20000) << "the same diamond, not a smaller or shifted one";
     }
 }
 
