@@ -11,7 +11,7 @@
 namespace app::window {
 
 struct ShadowBox {
-    engine::Vector3 right, up, forward;  // the sun's axes; forward is the way its light travels
+    engine::Vector3 right, up, forward;   // the sun's axes; forward is the way its light travels
     float centreRight = 0, centreUp = 0;  // the box's centre along right and up, metres
     float radius = 0;                     // half the box's width
     float nearDepth = 0, farDepth = 0;    // along forward

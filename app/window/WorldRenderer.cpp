@@ -545,7 +545,8 @@ struct WorldRenderer::Impl {
         if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
         if (!shadowTexture) glGenTextures(1, &shadowTexture);
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -1081,11 +1082,10 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
     const int mapSize = ShadowMapSize(quality);
     const Impl::View* shadowView = nullptr;
     for (const Impl::View& view : f.views)
-        if (!shadowView || view.viewport.width * view.viewport.height >
-                               shadowView->viewport.width * shadowView->viewport.height)
+        if (!shadowView ||
+            view.viewport.width * view.viewport.height > shadowView->viewport.width * shadowView->viewport.height)
             shadowView = &view;
-    if (mapSize > 0 && shadowView && sunColor.r + sunColor.g + sunColor.b > 0.01f &&
-        s.EnsureShadowMap(mapSize)) {
+    if (mapSize > 0 && shadowView && sunColor.r + sunColor.g + sunColor.b > 0.01f && s.EnsureShadowMap(mapSize)) {
         const Matrix4x4 worldToCamera = worldToCameraOf(*shadowView);
         const Matrix4x4 cameraToWorld = worldToCamera.Inverse();
         const Vector3 eye = cameraToWorld.GetPosition();

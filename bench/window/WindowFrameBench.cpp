@@ -146,11 +146,7 @@ BENCHMARK(BM_CityView)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillise
 void BM_CityViewAtQuality(benchmark::State& state) {
     CityView(state, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_CityViewAtQuality)
-    ->DenseRange(0, 2)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CityViewAtQuality)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_GameplayScene(benchmark::State& state) {
     if (!HaveDisplay(state)) return;

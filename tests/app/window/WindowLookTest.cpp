@@ -61,11 +61,11 @@ struct Shot {
 
 // Builds a scene in a fresh engine, sets the quality as `configure` says, runs a few frames in the
 // window and decodes its screenshot. `points` are turned into pixels with the scene's camera.
-Shot Take(const std::string& tag, const std::function<engine::Camera*()>& build,
-          const std::function<void()>& configure, const std::vector<Vector3>& points = {}) {
+Shot Take(const std::string& tag, const std::function<engine::Camera*()>& build, const std::function<void()>& configure,
+          const std::vector<Vector3>& points = {}) {
     Shot shot;
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("citydrive-look-" + tag + "-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("citydrive-look-" + tag + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     testing_support::HeadlessWorld world;
@@ -183,7 +183,6 @@ TEST(WindowLook, TheSunCastsShadowsOnlyWhenTheSettingsAllowThem) {
     }
 }
 
-
 // A flat red diamond (an unlit cube turned about the view axis) on black: without multisampling
 // every pixel is one colour or the other; with it, the slanted edges get in-between shades.
 engine::Camera* DiamondOnBlack() {
@@ -193,7 +192,8 @@ engine::Camera* DiamondOnBlack() {
     auto* camera = cam->AddComponent<engine::Camera>();
     camera->clearFlags = engine::CameraClearFlags::SolidColor;
     camera->backgroundColor = Color::black;
-    engine::SceneObject* cube = Shape(engine::PrimitiveType::Cube, {0, 0, 0}, {1.5f, 1.5f, 0.1f}, Color::red, "Unlit/Color");
+    engine::SceneObject* cube =
+        Shape(engine::PrimitiveType::Cube, {0, 0, 0}, {1.5f, 1.5f, 0.1f}, Color::red, "Unlit/Color");
     cube->transform()->SetRotation(engine::Quaternion::Euler(0, 0, 33));
     return camera;
 }
