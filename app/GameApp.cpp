@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "content/Content.h"
+#include "content/sounds/SoundBank.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/PrivateFiles.h"
@@ -23,6 +24,8 @@
 #include "engine/input/InputSystem.h"
 #include "engine/persist/DataAssets.h"
 #include "engine/persist/PreferenceStore.h"
+#include "engine/profile/FrameProfiler.h"
+#include "engine/render/RenderSystem.h"
 #include "game/core/CentralNotificationSystem.h"
 #include "game/core/EventBusUtil.h"
 #include "game/util/TovrinExtensions.h"
@@ -96,6 +99,8 @@ int RunGame(const Options& options, std::ostream& err) {
         analytics::Analytics::Instance().Initialize(dataDir / analytics::kEventFileName);
         RunMode::Set(options.debug, options.headless || !options.inputFile.empty() || !options.recordFile.empty() ||
                                         options.stateHash);
+        // Synthesised once, then read back from the data folder by later starts.
+        content::SetSoundBankCacheFolder(dataDir / "cache");
         content::RegisterContent(engine);
         if (options.start) {
             // The menu's choice, made on the command line: the setup asset carries it into gameplay.
@@ -116,6 +121,11 @@ int RunGame(const Options& options, std::ostream& err) {
         Tovrin::CentralNotificationSystem::LazyInstance();
         Tovrin::Extensions::TovrinExtensions::SetSaveFolder(dataDir / "saves");
         engine.StartWithScene(content::kBootstrapScene);
+        std::unique_ptr<engine::FrameProfiler> profiler;
+        if (options.profile) {
+            profiler = std::make_unique<engine::FrameProfiler>();
+            profiler->Attach(engine);
+        }
 
         const float step = static_cast<float>(options.frameStep);
         const int64_t frameLimit = FrameLimit(options).value_or(-1);
@@ -143,11 +153,17 @@ int RunGame(const Options& options, std::ostream& err) {
             if (result == window::WindowRunResult::Failed) status = 1;
             if (!windowed && !options.screenshotFile.empty()) status = 1;  // no picture without a window
         }
+        // Nobody sees a headless frame: the render phase builds no draw list at all.
+        if (!windowed) engine::RenderSystem::Get().SetRenderer(std::make_unique<engine::NullRenderer>(false));
         if (!windowed)
             while (!engine.QuitRequested() && (frameLimit < 0 || engine.time().frameCount < frameLimit))
                 if (!stepFrame()) break;
         engine::Log::Info("Stopped after " + std::to_string(engine.time().frameCount) + " frames");
         if (options.stateHash) engine::Log::Console("State hash: " + StateHash(engine));
+        if (profiler) {
+            profiler->Detach();
+            engine::Log::Console(profiler->Report());
+        }
         engine.Shutdown();
     }
     // A run that lost a change (a full disk, a read-only store) must not look like a clean one.

@@ -79,7 +79,7 @@ Options:
   --content-dir DIR     read the built-in content from DIR instead of the installed copy
   --seed N              seed of the game's random generator (default: from the clock, printed at start)
   --debug               keep the game's own log lines visible (always on when headless)
-  --input FILE          play key, axis, click, pointer and quit events from FILE (one JSON object per line)
+  --input FILE          play key, axis, click, press, release, pointer and quit events from FILE (one JSON object per line)
   --record FILE         write this run's input to FILE in the same format
   --start MODE:LEVEL    choose mode and level and go straight to the gameplay scene
   --ads reward|close|unavailable
@@ -88,6 +88,8 @@ Options:
   --memory-mb N         report N MB of system memory (the first-run graphics preset follows it)
   --clock TIME          start the game's clock at TIME (YYYY-MM-DDTHH:MM:SS, UTC); it then advances with the frames
   --state-hash          print a hash of the final game state (for replay checks)
+  --profile             at exit, print the median and p99 time of each frame part and the
+                        heap allocations per frame
   --screenshot FILE     in the window: run the frames of --frames or --seconds as fast as they
                         can be drawn, then write the last one to FILE as a PNG picture
   --width N, --height N size of the window in pixels (default 1280 x 720)
@@ -154,6 +156,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.offline = true;
         } else if (a == "--state-hash") {
             o.stateHash = true;
+        } else if (a == "--profile") {
+            o.profile = true;
         } else if (a == "--screenshot") {
             if (!value(v) || v.empty()) return fail("--screenshot needs a file");
             o.screenshotFile = v;

@@ -26,6 +26,7 @@ struct Options {
     std::string ads = "reward";           // rewarded ads: reward | close | unavailable
     std::optional<std::pair<int, int>> start;  // --start MODE:LEVEL
     bool stateHash = false;
+    bool profile = false;  // print where the frames' time went at exit
     // The window (ignored with --headless).
     std::filesystem::path screenshotFile;  // --screenshot FILE: PNG of the last frame
     int windowWidth = 1280;

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/persist/PreferenceStore.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace app {
 namespace {
@@ -19,6 +21,7 @@ struct Fnv {
         Bytes("\0", 1);
     }
     void F(float f) { Bytes(&f, sizeof f); }
+    void V(const engine::Vector3& v) { F(v.x), F(v.y), F(v.z); }
 };
 }  // namespace
 
@@ -32,9 +35,24 @@ std::string StateHash(engine::Engine& engine) {
             engine::Vector3 p = o.transform()->localPosition();
             engine::Quaternion q = o.transform()->localRotation();
             f.F(p.x), f.F(p.y), f.F(p.z), f.F(q.x), f.F(q.y), f.F(q.z), f.F(q.w);
+            // A body's own state: the simulation can hold a pose or speed the transform does not
+            // show yet (a push this step, a body asleep or woken), and the next steps depend on it.
+            for (const engine::Rigidbody* body : o.GetComponents<engine::Rigidbody>()) {
+                f.V(body->transform()->position());
+                const engine::Quaternion r = body->transform()->rotation();
+                f.F(r.x), f.F(r.y), f.F(r.z), f.F(r.w);
+                f.V(body->worldCenterOfMass());
+                f.V(body->velocity());
+                f.V(body->angularVelocity());
+                const bool sleeping = body->IsSleeping();
+                f.Bytes(&sleeping, 1);
+            }
             return true;
         },
         true);
+    // What the game draws next from the generator decides traffic, pickups and effects to come.
+    const uint64_t randomState = engine::Random::Generator().state();
+    f.Bytes(&randomState, sizeof randomState);
     for (const auto& e : engine::Prefs::Current().List()) {
         f.Str(e.key);
         f.Bytes(&e.intValue, sizeof e.intValue);

@@ -22,8 +22,12 @@ if(CITYDRIVE_WERROR)
   target_compile_options(citydrive_options INTERFACE -Werror)
 endif()
 if(CITYDRIVE_SANITIZE)
-  target_compile_options(citydrive_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(citydrive_options INTERFACE -fsanitize=address,undefined)
+  # float-cast-overflow is named because gcc leaves it out of "undefined" (clang has it there):
+  # a float too large for the int it is converted to is exactly what outside data can hold.
+  set(citydrive_sanitizers address,undefined,float-cast-overflow)
+  target_compile_options(citydrive_options INTERFACE -fsanitize=${citydrive_sanitizers} -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(citydrive_options INTERFACE -fsanitize=${citydrive_sanitizers})
 endif()
 if(CITYDRIVE_DEV_SWITCHES)
   target_compile_definitions(citydrive_options INTERFACE CITYDRIVE_DEV_SWITCHES=1)

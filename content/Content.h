@@ -17,5 +17,8 @@ inline constexpr const char* kCityEnvironmentLabel = "CityEnvironment";
 
 // Registers every scene builder, template, sound and data-asset type with the engine.
 void RegisterContent(engine::Engine& engine);
+// Tells the city's props and red zones that a drivable vehicle is whatever carries the vehicle
+// contract (part of RegisterContent).
+void InstallDriveableCheck();
 
 }  // namespace content

@@ -182,6 +182,10 @@ void UiPainter::Draw(const UiFrame& frame, int width, int height, double seconds
         ImGui::Text("%.1f fps  %.2f ms (worst %.2f)", overlay->fps, overlay->frameMs, overlay->worstMs);
         ImGui::Text("game frame %lld", static_cast<long long>(overlay->gameFrame));
         ImGui::Text("cameras %d  meshes %d  draw calls %d", overlay->cameras, overlay->meshItems, overlay->drawCalls);
+        if (!overlay->parts.empty()) ImGui::Text("%-12s %8s %8s", "part (ms)", "median", "p99");
+        for (const auto& p : overlay->parts) ImGui::Text("%-12s %8.3f %8.3f", p.name, p.medianMs, p.p99Ms);
+        if (overlay->allocationsLastFrame >= 0)
+            ImGui::Text("allocations/frame %.0f (median %.0f)", overlay->allocationsLastFrame, overlay->allocationsMedian);
         ImGui::End();
     }
     ImGui::Render();

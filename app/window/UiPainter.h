@@ -18,6 +18,14 @@ struct OverlayStats {
     double fps = 0;
     int64_t gameFrame = 0;
     int cameras = 0, meshItems = 0, drawCalls = 0;
+    // The engine's frame parts over the recent frames (median, p99 in ms) and heap allocations.
+    struct Part {
+        const char* name = "";
+        double medianMs = 0, p99Ms = 0;
+    };
+    std::vector<Part> parts;
+    double allocationsLastFrame = -1;  // < 0: not counted
+    double allocationsMedian = 0;
 };
 
 class UiPainter {

@@ -25,6 +25,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
+#include "engine/profile/FrameProfiler.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Selectable.h"
@@ -343,6 +344,15 @@ WindowRunResult RunWindowLoop(engine::Engine& engine, const Options& options, co
     std::vector<engine::InputEvent> pending;
     std::vector<engine::InputEvent> translated;
     bool overlay = false;
+    // The frame-stats overlay reads the --profile run's profiler when there is one, else its own
+    // (a few seconds of frames), attached for as long as the window runs.
+    std::unique_ptr<engine::FrameProfiler> ownProfiler;
+    engine::FrameProfiler* profiler = dynamic_cast<engine::FrameProfiler*>(engine.phaseObserver());
+    if (!profiler && !engine.phaseObserver()) {
+        ownProfiler = std::make_unique<engine::FrameProfiler>(240);
+        ownProfiler->Attach(engine);
+        profiler = ownProfiler.get();
+    }
     bool closed = false;
     bool scriptedQuit = false;
     double accumulator = step;  // the first frame runs at once
@@ -450,6 +460,17 @@ WindowRunResult RunWindowLoop(engine::Engine& engine, const Options& options, co
             stats.cameras = shared->world.stats().cameras;
             stats.meshItems = shared->world.stats().meshItems;
             stats.drawCalls = shared->world.stats().drawCalls;
+            if (profiler) {
+                for (size_t i = 0; i < engine::kFramePhaseCount; ++i) {
+                    const auto phase = static_cast<engine::FramePhase>(i);
+                    const engine::PhaseFigures f = profiler->Phase(phase);
+                    stats.parts.push_back({engine::FramePhaseName(phase), f.medianMs, f.p99Ms});
+                }
+                if (profiler->countsAllocations()) {
+                    stats.allocationsLastFrame = static_cast<double>(profiler->lastAllocations());
+                    stats.allocationsMedian = profiler->medianAllocationsPerFrame();
+                }
+            }
         }
         painter.Draw(shared->ui, shared->width, shared->height, now - start, overlay ? &stats : nullptr);
         window.Swap();

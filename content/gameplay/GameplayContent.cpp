@@ -1,5 +1,6 @@
 #include "content/gameplay/GameplayContent.h"
 
+#include "content/characters/Humanoid.h"
 #include "content/gameplay/GameplayParts.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioListener.h"
@@ -18,9 +19,12 @@
 #include "game/gameplay/GameplayMethods.h"
 #include "game/gameplay/ParkingBehaviour.h"
 #include "game/gameplay/TimerController.h"
+#include "packages/car/CarCamera.h"
 #include "packages/character/CharacterParts.h"
 #include "packages/character/ThirdPersonCamera.h"
 #include "packages/character/ThirdPersonCharacter.h"
+#include "packages/vcam/CameraBrain.h"
+#include "packages/vcam/VirtualCamera.h"
 
 namespace content {
 using engine::Color;
@@ -45,21 +49,22 @@ Player BuildPlayer() {
     auto* input = p.root->AddComponent<character::ThirdPersonInput>();
     p.root->AddComponent<CameraStateChanger>();
 
-    SceneObject* body = SceneObject::Create("Body", p.root->transform());
-    body->transform()->SetLocalPosition({0, 0.9f, 0});
-    body->transform()->SetLocalScale({0.7f, 0.9f, 0.7f});
-    body->AddComponent<engine::MeshFilter>()->sharedMesh =
-        engine::Mesh::CreatePrimitive(engine::PrimitiveType::Capsule);
-    body->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
-        PropMaterial("PlayerBody", Color(0.2f, 0.45f, 0.9f, 1)));
+    // The walker's body: a humanoid whose idle, walk and run follow the walker's speed.
+    SceneObject* body = BuildHumanoid(0);
+    body->transform()->SetParent(p.root->transform(), false);
 
     p.camera = SceneObject::Create("PlayerCamera");
     p.camera->SetTag("MainCamera");
     p.camera->AddComponent<engine::Camera>();
     p.listener = p.camera->AddComponent<engine::AudioListener>();
-    auto* follow = p.camera->AddComponent<character::ThirdPersonCamera>();
+    p.camera->AddComponent<vcam::CameraBrain>();
+    // The third-person rig is a virtual camera: switching it off for a drive never stops the
+    // picture or the sound, which stay on the main camera.
+    p.tpsCamera = SceneObject::Create("ThirdPersonCamera");
+    p.tpsCamera->AddComponent<vcam::VirtualCamera>();
+    auto* follow = p.tpsCamera->AddComponent<character::ThirdPersonCamera>();
     follow->SetTarget(p.root->transform());
-    walker->cameraTransform = p.camera->transform();
+    walker->cameraTransform = p.tpsCamera->transform();
     input->cameraController = follow;
     return p;
 }
@@ -70,6 +75,7 @@ engine::SceneObject* BuildGameplayContent() {
     // Every field is wired before anything wakes up; the manager, made last, wakes up last.
     engine::BuildScope scope;
     RegisterGameplayMethods();
+    gameplay::RegisterDrivingTemplates();
     engine::ui::Sprites::Register("flash_blue", {4, 4}, Color(0.3f, 0.5f, 1, 1));
     engine::ui::Sprites::Register("flash_green", {4, 4}, Color(0.3f, 1, 0.4f, 1));
     engine::ui::Sprites::Register("flash_red", {4, 4}, Color(1, 0.3f, 0.25f, 1));
@@ -91,6 +97,12 @@ engine::SceneObject* BuildGameplayContent() {
     burst->main.loop = false;
     burst->main.startColor = Color(1, 0.85f, 0.2f, 1);
     confetti->SetActive(false);
+    // The chase camera of the driven car: a virtual camera shown while driving.
+    SceneObject* chase = SceneObject::Create("CarChaseCamera");
+    chase->AddComponent<vcam::VirtualCamera>()->blendTime = 0.6f;
+    chase->AddComponent<car::CarCamera>();
+    chase->SetActive(false);
+    gameplay::BuildDriving(player, screens, chase);
 
     SceneObject* managerObj = SceneObject::Create("GameManager");
     GameManager* gm = managerObj->AddComponent<GameManager>();

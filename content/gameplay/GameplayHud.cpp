@@ -13,6 +13,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/math/Curve.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/KeyShortcut.h"
 #include "engine/ui/RectTransform.h"
 #include "game/flow/Loading.h"
 #include "game/gameplay/CameraStateChanger.h"
@@ -102,11 +103,13 @@ engine::ui::RectTransform* Bar(const std::string& name, engine::Transform* paren
 void BuildInGame(Screens& s, engine::Transform* hud, const Player& player) {
     s.inGame = Screen("InGameScreen", hud);
     engine::Transform* in = s.inGame->transform();
-    OnClick(ui::Button("PauseButton", in, ui::Place::At({1, 1}, {-80, -60}, {120, 70}), "II"),
-            &GameManager::OnPauseButton);
+    auto* pause = ui::Button("PauseButton", in, ui::Place::At({1, 1}, {-80, -60}, {120, 70}), "II [Esc]");
+    pause->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::Escape};
+    OnClick(pause, &GameManager::OnPauseButton);
     OnClick(ui::Button("SettingButton", in, ui::Place::At({1, 1}, {-220, -60}, {140, 70}), "Settings"),
             &GameManager::OnSettingButton);
-    auto* camera = ui::Button("CameraButton", in, ui::Place::At({1, 0}, {-100, 320}, {150, 70}), "Camera");
+    auto* camera = ui::Button("CameraButton", in, ui::Place::At({1, 0}, {-100, 320}, {170, 70}), "Camera [C]");
+    camera->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::C};
     engine::Ref<CameraStateChanger> changer(player.root->GetComponent<CameraStateChanger>());
     camera->onClick.AddListener([changer] {
         if (changer) changer->ChangeCamera();
@@ -181,7 +184,10 @@ void BuildPanels(Screens& s, engine::Transform* hud) {
     const Color dim(0, 0, 0, 0.7f);
     s.pause = Screen("PauseScreen", hud, dim);
     Title(s.pause->transform(), "Paused");
-    OnClick(CenterButton("ResumeButton", s.pause->transform(), 80, "Resume"), &GameManager::OnResumeButton);
+    // Escape pauses and, on the pause screen, resumes.
+    auto* resume = CenterButton("ResumeButton", s.pause->transform(), 80, "Resume [Esc]");
+    resume->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::Escape};
+    OnClick(resume, &GameManager::OnResumeButton);
     OnClick(CenterButton("RestartButton", s.pause->transform(), -20, "Restart"), &GameManager::OnRestartButton);
     OnClick(CenterButton("HomeButton", s.pause->transform(), -120, "Home"), &GameManager::OnHomeButton);
 

@@ -1,11 +1,14 @@
 // The three modes' levels: each a LevelInfo root under its mode's (inactive) parent, child i being
 // level i, placed on the open plaza around the origin at ground height. Every level starts the
-// player at its spawn facing +z and reads its opening text from its dialogue asset.
+// player at its spawn facing +z and reads its opening text from its dialogue asset, and places the
+// car chosen in the garage at its vehicle spawn. The driving challenges' bays and gates take the car
+// only; every other level is won on foot as well as by car.
 //
 //   mode 0 (open world)        0: the marker straight ahead     1: parking bays and a red zone
 //                              2: gems against the clock
-//   mode 1 (driving challenge) 0: route fly-over, then the gate 1: guide line to a bay with a
-//                              celebration                      2: timed bay behind a red zone
+//   mode 1 (driving challenge) 0: route fly-over, then drive     1: drive along the line through
+//                                 into the bay                     the finish gate
+//                              2: timed bay behind a red zone (on foot or by car)
 //   mode 2 (gangster)          0: coin stash, hideout, police   1: timed drop-off with a cut scene
 //                              2: fly-over and guide line to the getaway bay
 #include <memory>
@@ -24,6 +27,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/city/Death.h"
 #include "game/core/GameDataAssets.h"
 #include "game/gameplay/Checkpoint.h"
 #include "game/gameplay/Collectibles.h"
@@ -32,6 +36,8 @@
 #include "game/gameplay/LineRendererPathDrawer.h"
 #include "game/gameplay/ParkingCollectibles.h"
 #include "game/gameplay/SimpleLevelWin.h"
+#include "game/vehicles/DriveableEnterExit.h"
+#include "game/vehicles/PlayerVehicleSpawn.h"
 
 namespace content::gameplay {
 using engine::Color;
@@ -84,12 +90,20 @@ struct LevelBuilder {
         info->spawn = s->transform();
     }
 
-    // A gate the player walks into: SimpleLevelWin on a trigger box standing on the ground.
-    void WinGate(const std::string& name, Vector3 at, Vector3 size) {
+    // Where the player's garage car is parked when the level starts.
+    void VehicleSpawn(Vector3 at, float yaw = 0) {
+        SceneObject* s = SceneObject::Create("VehicleSpawn", t());
+        s->transform()->SetLocalPosition(at);
+        s->transform()->SetLocalEulerAngles({0, yaw, 0});
+        s->AddComponent<PlayerVehicleSpawn>();
+    }
+
+    // A gate the player walks (or, vehiclesOnly, drives) into: SimpleLevelWin on a trigger box.
+    void WinGate(const std::string& name, Vector3 at, Vector3 size, bool vehiclesOnly = false) {
         SceneObject* gate = SceneObject::Create(name, t());
         gate->transform()->SetLocalPosition({at.x, size.y * 0.5f, at.z});
         TriggerBox(gate, size);
-        gate->AddComponent<SimpleLevelWin>();
+        gate->AddComponent<SimpleLevelWin>()->vehiclesOnly = vehiclesOnly;
         Visual("Marker", gate->transform(), engine::PrimitiveType::Cube, {0, -size.y * 0.5f + 0.02f, 0},
                {size.x, 0.04f, size.z}, kGoal);
         Visual("PostLeft", gate->transform(), engine::PrimitiveType::Cylinder, {-size.x * 0.5f, 0, 0},
@@ -111,29 +125,26 @@ struct LevelBuilder {
                type == CollectibleType::Coin ? kGold : kGemBlue);
     }
 
-    void ParkingBay(const std::string& name, Vector3 at, ParkingType type, Color color) {
+    void ParkingBay(const std::string& name, Vector3 at, ParkingType type, Color color, bool vehiclesOnly = false) {
         SceneObject* bay = SceneObject::Create(name, t());
         bay->transform()->SetLocalPosition({at.x, 1, at.z});
-        TriggerBox(bay, {3, 2, 5});
+        // A car needs room to get in: its bays are a car's size and a half.
+        const Vector3 size = vehiclesOnly ? Vector3{4.5f, 2, 7.5f} : Vector3{3, 2, 5};
+        TriggerBox(bay, size);
         auto* spot = bay->AddComponent<ParkingCollectibles>();
         spot->parkingType = type;
         spot->alignTransform = bay->transform();
-        Visual("Paint", bay->transform(), engine::PrimitiveType::Cube, {0, -0.98f, 0}, {3, 0.04f, 5}, color);
+        spot->vehiclesOnly = vehiclesOnly;
+        Visual("Paint", bay->transform(), engine::PrimitiveType::Cube, {0, -0.98f, 0}, {size.x, 0.04f, size.z}, color);
     }
 
-    // A red zone: entering it with the walking character fails the level. Only the player counts,
-    // so anything else crossing it (a pedestrian, a car) changes nothing.
+    // A red zone: the player entering it, on foot or in their vehicle, fails the level. Nothing
+    // else crossing it (a pedestrian, a car) changes anything.
     void ForbiddenZone(const std::string& name, Vector3 at, Vector3 size) {
         SceneObject* zone = SceneObject::Create(name, t());
         zone->transform()->SetLocalPosition({at.x, size.y * 0.5f, at.z});
-        engine::Ref<engine::BoxCollider> box(TriggerBox(zone, size));
-        engine::Ref<engine::Transform> walker(player.root->transform());
-        zone->AddComponent<Checkpoint>()->CheckpointActivated = [box, walker] {
-            if (!box || !walker) return;
-            const Vector3 chest = walker->position() + Vector3::up * 0.9f;
-            if (Vector3::Distance(box->ClosestPoint(chest), chest) > 0.6f) return;
-            if (GameManager* gm = GameManager::ExistingInstance()) gm->LevelFailed();
-        };
+        TriggerBox(zone, size);
+        zone->AddComponent<city::Death>();
         Visual("Paint", zone->transform(), engine::PrimitiveType::Cube, {0, -size.y * 0.5f + 0.03f, 0},
                {size.x, 0.05f, size.z}, kDanger);
     }
@@ -181,6 +192,8 @@ void BuildLevel(int mode, int level, SceneObject* parent, const Player& player) 
         "ScriptableObjects/Dialogue/Dialogue_Mode" + std::to_string(mode) + "_Level" + std::to_string(level);
     b.info->dialogueSO = engine::LoadDataAsset<DialogueSO>(dialoguePath);
     b.Spawn({0, 0, 0});
+    // Beside the spawn, out of the way of the walks the levels ask for.
+    if (mode != 1) b.VehicleSpawn({-4.5f, 0, -1});
 
     switch (mode * 10 + level) {
         case 0:  // walk straight ahead into the marker, picking up two coins on the way
@@ -202,17 +215,20 @@ void BuildLevel(int mode, int level, SceneObject* parent, const Player& player) 
             b.Pickup("Gem2", {-12, 0, 18}, CollectibleType::Gem, 1);
             b.WinGate("Flag", {-15, 0, 24}, {4, 2, 2});
             break;
-        case 10:  // a fly-over of the route opens the level
+        case 10:  // a fly-over of the route, then walk to the car ahead and drive it into the bay
             b.info->playLevelStartCS = true;
-            b.CutScene("RouteFlyover", {12, 12, -6}, {5, 0, 20}, 3);
-            b.WinGate("FinishGate", {5, 0, 20}, {6, 2, 1});
+            b.CutScene("RouteFlyover", {12, 12, 0}, {0, 0, 30}, 3);
+            b.VehicleSpawn({0, 0, 9});
+            b.GuideLine({{0, 0, 4}, {0, 0, 16}, {0, 0, 28}, {0, 0, 40}});
+            b.ParkingBay("CarBay", {0, 0, 42}, ParkingType::SimpleWin, kGoal, true);
             break;
-        case 11:  // follow the line to the blue bay; parking there plays the celebration, then wins
-            b.CutScene("ParkedCelebration", {-2, 4, 8}, {-6, 0, 14}, 2);
-            b.ParkingBay("BlueBay", {-6, 0, 14}, ParkingType::WinAfterCutscene, Color(0.3f, 0.5f, 1, 1));
-            b.GuideLine({{0, 0, 0}, {0, 0, 6}, {-6, 0, 10}, {-6, 0, 14}});
+        case 11:  // follow the line round to the finish gate and drive through it
+            b.VehicleSpawn({-3, 0, 4});
+            b.GuideLine({{-3, 0, 4}, {-3, 0, 18}, {-14, 0, 28}, {-14, 0, 36}});
+            b.WinGate("FinishGate", {-14, 0, 36}, {7, 3, 1.5f}, true);
             break;
-        case 12:  // against the clock, round the red zone to the green bay
+        case 12:  // against the clock, round the red zone to the green bay (on foot or by car)
+            b.VehicleSpawn({-4.5f, 0, -1});
             b.info->useTimer = true;
             b.ForbiddenZone("RedZone", {0, 0, 10}, {4, 2, 2});
             b.ParkingBay("GreenBay", {0, 0, 20}, ParkingType::SimpleWin, kGoal);

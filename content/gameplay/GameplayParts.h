@@ -26,10 +26,12 @@ class TimerController;
 
 namespace content::gameplay {
 
-// The walking character and the camera that follows it.
+// The walking character and the cameras: the main camera (picture, listener, brain) renders
+// through whichever virtual camera is live, the third-person rig being the one on foot.
 struct Player {
     engine::SceneObject* root = nullptr;
     engine::SceneObject* camera = nullptr;
+    engine::SceneObject* tpsCamera = nullptr;
     engine::AudioListener* listener = nullptr;
 };
 Player BuildPlayer();
@@ -56,6 +58,13 @@ Screens BuildScreens(const Player& player);
 
 // One mode's levels under an inactive parent, child i = level i.
 engine::SceneObject* BuildModeLevels(int mode, const Player& player);
+
+// Driving: the garage cars made drivable ("Driveable_Car_<i>"), the clone and NPC driver templates,
+// the enter/exit coordinator with its HUD buttons and cameras, the parked cars of the plaza.
+void MakeDriveable(engine::SceneObject* car);
+std::string DriveableCarTemplateName(int vehicleIndex);
+void RegisterDrivingTemplates();
+void BuildDriving(const Player& player, const Screens& screens, engine::SceneObject* carCamera);
 
 // Shared look of the level props.
 std::shared_ptr<engine::Material> PropMaterial(const std::string& name, engine::Color color);

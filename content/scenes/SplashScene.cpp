@@ -8,7 +8,6 @@ namespace content {
 using engine::Color;
 using engine::SceneObject;
 using engine::Vector2;
-namespace ui = content::ui;
 
 // Build index 1: pictures cross-fading behind a progress bar and a rotating tip, then the menu.
 void BuildSplashScene() {

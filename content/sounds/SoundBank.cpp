@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "content/sounds/SoundBankCache.h"
 #include "engine/audio/Synth.h"
 #include "game/flow/SoundManager.h"
 
@@ -34,13 +35,41 @@ std::shared_ptr<AudioClip> Jingle(const std::string& name, std::vector<int> note
     return Synth().Melody(notes, noteSeconds, t).PadTo(notes.size() * noteSeconds + 0.2f).Normalize(0.8f).Build(name);
 }
 
-void Put(std::shared_ptr<AudioClip> c) { AudioClips::Register(std::move(c)); }
+std::vector<std::shared_ptr<AudioClip>>* g_made = nullptr;
+void Put(std::shared_ptr<AudioClip> c) {
+    if (g_made) g_made->push_back(c);
+    AudioClips::Register(std::move(c));
+}
 bool g_built = false;
+std::filesystem::path g_cacheFolder;
+
+void SynthesiseBank();
 }  // namespace
+
+void SetSoundBankCacheFolder(std::filesystem::path folder) { g_cacheFolder = std::move(folder); }
 
 void BuildSoundBank() {
     if (g_built) return;
     g_built = true;
+    if (g_cacheFolder.empty()) {
+        SynthesiseBank();
+        return;
+    }
+    const std::filesystem::path file = g_cacheFolder / "sound-bank.bin";
+    auto cached = ReadSoundBankFile(file, SoundBankKey());
+    if (!cached.empty()) {
+        for (auto& c : cached) AudioClips::Register(std::move(c));
+        return;
+    }
+    std::vector<std::shared_ptr<AudioClip>> made;
+    g_made = &made;
+    SynthesiseBank();
+    g_made = nullptr;
+    WriteSoundBankFile(file, SoundBankKey(), made);
+}
+
+namespace {
+void SynthesiseBank() {
     // Music beds: a few bars of chords that loop without a seam.
     Put(ChordLoop("music_menu", {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}, 1.2f, Wave::Triangle, 0.35f));
     Put(ChordLoop("music_gameplay", {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}}, 0.9f, Wave::Saw, 0.25f));
@@ -83,7 +112,14 @@ void BuildSoundBank() {
     Put(NoiseBurst("door_open", 0.3f, 71, 0.5f, 0.8f, 0.5f));
     Put(NoiseBurst("door_close", 0.2f, 72, 0.7f, 0.2f, 0.6f));
     Put(Blip("flash", 2000, 0.15f, Wave::Sine, 600));
+    // NPC drivers' voices: a gruff curse each, and the scream of one dragged from the seat.
+    Put(Blip("voice_curse_0", 190, 0.45f, Wave::Saw, 120, 0.6f));
+    Put(Blip("voice_curse_1", 240, 0.4f, Wave::Square, 150, 0.5f));
+    Put(Blip("voice_curse_2", 150, 0.55f, Wave::Saw, 210, 0.6f));
+    Put(Blip("voice_curse_3", 210, 0.35f, Wave::Triangle, 110, 0.6f));
+    Put(Blip("voice_scream", 620, 0.8f, Wave::Saw, 950, 0.5f));
 }
+}  // namespace
 
 std::shared_ptr<AudioClip> Sound(const std::string& name) {
     BuildSoundBank();

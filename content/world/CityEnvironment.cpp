@@ -1,8 +1,16 @@
 #include "content/world/CityEnvironment.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
+#include "content/city/StreetProps.h"
+#include "content/traffic/CityTraffic.h"
+#include "content/traffic/TrafficLights.h"
+#include "content/traffic/TrafficVehicles.h"
+#include "content/Layers.h"
+#include "content/vehicles/CarModels.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/nav/NavMesh.h"
@@ -12,6 +20,8 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "packages/traffic/TrafficSystem.h"
+#include "packages/traffic/VehiclePool.h"
 
 namespace content {
 using engine::Color;
@@ -74,6 +84,17 @@ SceneObject* Slab(const std::string& name, engine::Transform* parent, Vector3 ce
     return o;
 }
 
+// Boost pads lie across streets 1 and 5 (both directions), half-way along blocks 1 and 5.
+constexpr int kBoostStreets[2] = {1, 5};
+constexpr int kBoostBlocks[2] = {1, 5};
+bool NearBoostPad(int street, float along, float margin) {
+    const float half = kBlocksPerSide * kBlockPitch * 0.5f;
+    if (street != kBoostStreets[0] && street != kBoostStreets[1]) return false;
+    for (int b : kBoostBlocks)
+        if (std::abs(along - (-half + (b + 0.5f) * kBlockPitch)) < margin) return true;
+    return false;
+}
+
 bool InPlaza(float x, float z, float half) {
     return std::abs(x) < kPlazaHalf + half && std::abs(z) < kPlazaHalf + half;
 }
@@ -85,22 +106,39 @@ void RegisterCityNavigationAreas() {
     engine::NavMesh::SetAreaCost(kRoadArea, 4.0f);  // people prefer the pavement
 }
 
-engine::SceneObject* BuildCityEnvironment() {
+traffic::StreetGrid CityStreetGrid() { return CityStreetGrid(kBlocksPerSide); }
+
+traffic::StreetGrid CityStreetGrid(int blocksPerSide) {
+    traffic::StreetGrid grid;
+    const float half = blocksPerSide * kBlockPitch * 0.5f;
+    grid.nodesX = grid.nodesZ = blocksPerSide + 1;  // a street on every block boundary
+    grid.pitch = kBlockPitch;
+    grid.origin = {-half, 0.02f, -half};
+    grid.roadWidth = kRoadWidth;
+    grid.lanesPerDirection = 2;
+    grid.laneWidth = kRoadWidth / 4;
+    return grid;
+}
+
+engine::SceneObject* BuildCityEnvironment() { return BuildCityEnvironment(kBlocksPerSide); }
+
+engine::SceneObject* BuildCityEnvironment(int blocksPerSide) {
     RegisterCityNavigationAreas();
     engine::RandomGenerator rng(kCitySeed);
     Palette& mat = Materials();
-    const float extent = kBlocksPerSide * kBlockPitch;
+    const float extent = blocksPerSide * kBlockPitch;
     const float half = extent * 0.5f;
 
     SceneObject* root = SceneObject::Create("CityEnvironment");
     engine::Transform* city = root->transform();
     Slab("Ground", city, {0, -0.5f, 0}, {extent + kBlockPitch, 1, extent + kBlockPitch}, mat.ground,
-         engine::NavMesh::WalkableArea);
+         engine::NavMesh::WalkableArea)
+        ->SetLayer(layers::kGround);
 
     SceneObject* roads = SceneObject::Create("Roads", city);
     SceneObject* paths = SceneObject::Create("Footpaths", city);
     // Roads run along the block boundaries in both directions, with a footpath on each side.
-    for (int i = 0; i <= kBlocksPerSide; ++i) {
+    for (int i = 0; i <= blocksPerSide; ++i) {
         float line = -half + i * kBlockPitch;
         std::string n = std::to_string(i);
         Slab("RoadX" + n, roads->transform(), {0, 0.01f, line}, {extent, 0.02f, kRoadWidth}, mat.road, kRoadArea, false);
@@ -115,11 +153,14 @@ engine::SceneObject* BuildCityEnvironment() {
         }
     }
 
+    roads->SetLayerRecursively(layers::kRoad);
+    paths->SetLayerRecursively(layers::kFootpath);
+
     SceneObject* buildings = SceneObject::Create("Buildings", city);
     const float lot = kBlockPitch - kRoadWidth - 2 * kFootpathWidth - 4.0f;  // buildable square of a block
     int count = 0;
-    for (int bx = 0; bx < kBlocksPerSide; ++bx) {
-        for (int bz = 0; bz < kBlocksPerSide; ++bz) {
+    for (int bx = 0; bx < blocksPerSide; ++bx) {
+        for (int bz = 0; bz < blocksPerSide; ++bz) {
             float cx = -half + (bx + 0.5f) * kBlockPitch, cz = -half + (bz + 0.5f) * kBlockPitch;
             if (InPlaza(cx, cz, lot * 0.5f)) continue;  // the plaza block stays open
             // Two by two lots per block; some stay empty as car parks.
@@ -137,9 +178,84 @@ engine::SceneObject* BuildCityEnvironment() {
                 }
         }
     }
+
+    // Boost pads: glowing strips across a few long streets, half-way between crossings; a car
+    // driving over one gets a burst of power (trigger volumes tagged "Boost").
+    SceneObject* boosts = SceneObject::Create("BoostPads", city);
+    static const std::shared_ptr<engine::Material> glow = [] {
+        auto m = std::make_shared<engine::Material>("Unlit/Color", "BoostGlow");
+        m->SetColor(Color(0.2f, 0.95f, 1.0f, 1));
+        return m;
+    }();
+    int pads = 0;
+    for (int i : kBoostStreets)
+        for (int b : kBoostBlocks)
+            for (bool alongX : {true, false}) {
+                const float line = -half + i * kBlockPitch;
+                const float along = -half + (b + 0.5f) * kBlockPitch;
+                Vector3 at = alongX ? Vector3{along, 0.03f, line} : Vector3{line, 0.03f, along};
+                Vector3 size = alongX ? Vector3{5, 0.02f, kRoadWidth - 1} : Vector3{kRoadWidth - 1, 0.02f, 5};
+                SceneObject* pad = Slab("BoostPad" + std::to_string(pads++), boosts->transform(), at, size, glow, -1,
+                                        false);
+                pad->SetTag(tags::kBoost);
+                pad->SetLayer(layers::kIgnoreRaycast);
+                // The volume reaches up through the car, the strip itself stays flat on the road.
+                auto* volume = pad->AddComponent<engine::BoxCollider>();
+                volume->SetIsTrigger(true);
+                volume->SetCenter({0, 40, 0});
+                volume->SetSize({1, 80, 1});
+            }
+
+    // Traffic drives the streets above; how many cars is the player's stored density.
+    RegisterTrafficVehicleTemplates();
+    traffic::RegisterVehiclePoolAssetType();
+    SceneObject* trafficObj = SceneObject::Create("Traffic", city);
+    auto* system = trafficObj->AddComponent<traffic::TrafficSystem>();
+    system->BuildGraph(CityStreetGrid(blocksPerSide));
+    trafficObj->AddComponent<CityTraffic>()->trafficSystem = system;
+    BuildTrafficLights(SceneObject::Create("Signals", city)->transform(), system);
+    PlaceStreetProps(city, {blocksPerSide, kBlockPitch, kRoadWidth, kFootpathWidth, kPlazaHalf}, kCitySeed + 1);
     return root;
 }
 
-engine::Template CityEnvironmentTemplate() { return engine::MakeTemplate("CityEnvironment", &BuildCityEnvironment); }
+
+std::vector<ParkingSpot> CityParkingSpots(int count, uint64_t seed) {
+    // Candidate slots every 8 m along each side of every street, then a seeded shuffle picks them.
+    const float extent = kBlocksPerSide * kBlockPitch;
+    const float half = extent * 0.5f;
+    const float kerb = kRoadWidth * 0.5f - 1.3f;  // centre of the parking strip from the road's centre line
+    const float crossingClear = kRoadWidth * 0.5f + 6.0f;
+    std::vector<ParkingSpot> slots;
+    for (int i = 0; i <= kBlocksPerSide; ++i) {
+        const float line = -half + i * kBlockPitch;
+        for (float along = -half + 4.0f; along < half - 4.0f; along += 8.0f) {
+            // Keep out of the crossings: the slot must be clear of every crossing street.
+            float fromCrossing = std::fmod(along + half, kBlockPitch);
+            fromCrossing = std::min(fromCrossing, kBlockPitch - fromCrossing);
+            if (fromCrossing < crossingClear || NearBoostPad(i, along, 8.0f)) continue;
+            for (int side : {-1, 1}) {
+                // Streets along x (z = line) and along z (x = line); right-hand traffic on each side.
+                Vector3 alongX{along, 0.02f, line + side * kerb};
+                if (!InPlaza(alongX.x, alongX.z, 4.0f)) slots.push_back({alongX, side < 0 ? 90.0f : 270.0f, 0});
+                Vector3 alongZ{line + side * kerb, 0.02f, along};
+                if (!InPlaza(alongZ.x, alongZ.z, 4.0f)) slots.push_back({alongZ, side < 0 ? 180.0f : 0.0f, 0});
+            }
+        }
+    }
+    engine::RandomGenerator rng(seed);
+    std::vector<ParkingSpot> picked;
+    for (int n = 0; n < count && !slots.empty(); ++n) {
+        int k = rng.Range(0, static_cast<int>(slots.size()));
+        ParkingSpot spot = slots[static_cast<size_t>(k)];
+        spot.vehicleIndex = rng.Range(0, kGarageCarCount);
+        picked.push_back(spot);
+        slots[static_cast<size_t>(k)] = slots.back();
+        slots.pop_back();
+    }
+    return picked;
+}
+
+engine::Template CityEnvironmentTemplate() { return engine::MakeTemplate("CityEnvironment", [] { return BuildCityEnvironment(); }); }
+
 
 }  // namespace content

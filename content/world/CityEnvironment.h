@@ -1,5 +1,10 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/Template.h"
+#include "packages/traffic/LaneGraph.h"
+#include "engine/math/Vector.h"
 
 namespace engine {
 class SceneObject;
@@ -9,7 +14,23 @@ namespace content {
 // The city environment, served as addressable asset 0 and instantiated by the gameplay scene:
 // streets with lanes, footpaths, blocks of buildings with colliders, and the navigation areas
 // "Walkable", "Footpath" (3) and "Road" (5). A clear 60 x 60 m plaza surrounds the origin.
+// Its child "Traffic" runs the city's traffic on the lane graph of CityStreetGrid().
 engine::Template CityEnvironmentTemplate();
 engine::SceneObject* BuildCityEnvironment();
+// The same layout with another number of blocks a side (the game uses 7; measurements vary it).
+engine::SceneObject* BuildCityEnvironment(int blocksPerSide);
 void RegisterCityNavigationAreas();
+// The street layout the city is built on, as the traffic system's lane graph takes it.
+traffic::StreetGrid CityStreetGrid();
+traffic::StreetGrid CityStreetGrid(int blocksPerSide);
+
+// A kerbside place for a parked car: on the street's parking strip next to the footpath, facing
+// along the street with the traffic of that side, clear of crossings and of the plaza.
+struct ParkingSpot {
+    engine::Vector3 position;  // on the road surface
+    float yaw = 0;             // degrees
+    int vehicleIndex = 0;      // which garage car stands there (0..5)
+};
+// `count` different spots (fewer if the streets run out), the same for the same seed.
+std::vector<ParkingSpot> CityParkingSpots(int count, uint64_t seed);
 }  // namespace content

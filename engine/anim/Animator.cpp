@@ -44,6 +44,7 @@ void Animator::WarnOnce(const std::string& key, const std::string& text) const {
 void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> controller) {
     controller_ = std::move(controller);
     ++generation_;
+    clipBindings_.clear();
     layers_.clear();
     params_.clear();
     if (!controller_) return;
@@ -67,6 +68,7 @@ void Animator::SetAvatar(std::shared_ptr<const Avatar> avatar) {
 
 void Animator::Rebind() {
     for (auto& b : bones_) b.reset();
+    clipBindings_.clear();
     if (!avatar_ || !gameObject()) return;
     for (int i = 0; i < kHumanBoneCount; ++i) {
         const std::string& n = avatar_->BoneName(static_cast<HumanBodyBones>(i));
@@ -285,6 +287,18 @@ void Animator::SetIKPosition(AvatarIKGoal goal, Vector3 position) {
 void Animator::SetIKRotation(AvatarIKGoal goal, Quaternion rotation) {
     goals_[static_cast<int>(goal)].rotation = rotation;
 }
+void Animator::SetIKHintPositionWeight(AvatarIKHint hint, float weight) {
+    hints_[static_cast<int>(hint)].weight = Mathf::Clamp01(weight);
+}
+void Animator::SetIKHintPosition(AvatarIKHint hint, Vector3 position) {
+    hints_[static_cast<int>(hint)].position = position;
+}
+float Animator::GetIKHintPositionWeight(AvatarIKHint hint) const {
+    return hints_[static_cast<int>(hint)].weight;
+}
+Vector3 Animator::GetIKHintPosition(AvatarIKHint hint) const {
+    return hints_[static_cast<int>(hint)].position;
+}
 float Animator::GetIKPositionWeight(AvatarIKGoal goal) const {
     return goals_[static_cast<int>(goal)].positionWeight;
 }
@@ -307,6 +321,7 @@ void Animator::Update(float deltaTime) {
     for (int l = 0; l < static_cast<int>(layers_.size()); ++l)
         if (!UpdateLayer(l, dt, g)) return;
     if (!ApplyCurves(g)) return;
+    ApplyBonePose();
     if (!RunIK(g)) return;
     afterPose.Invoke(*this);
 }
@@ -562,6 +577,103 @@ bool Animator::ApplyCurves(const Guard& g) {
     return true;
 }
 
+// ---------------- bone pose ----------------
+const Animator::RestPose& Animator::RestOf(Transform* bone) {
+    for (const RestPose& r : restPoses_)
+        if (r.bone.get() == bone) return r;
+    std::erase_if(restPoses_, [](const RestPose& r) { return !r.bone; });
+    restPoses_.push_back({Ref<Transform>(bone), bone->localRotation(), bone->localPosition()});
+    return restPoses_.back();
+}
+
+const Animator::ClipBinding& Animator::BindingOf(const std::shared_ptr<const BoneClip>& clip) {
+    for (const ClipBinding& b : clipBindings_)
+        if (b.clip == clip) return b;
+    ClipBinding binding{clip, {}};
+    for (const BoneCurve& curve : clip->bones) {
+        Transform* t = nullptr;
+        for (int i = 0; i < kHumanBoneCount && !t; ++i)
+            if (curve.bone == HumanBoneName(static_cast<HumanBodyBones>(i)))
+                t = GetBoneTransform(static_cast<HumanBodyBones>(i));
+        if (!t) t = FindDeep(transform(), curve.bone);
+        if (!t)
+            WarnOnce("bone:" + curve.bone,
+                     Who() + ": clip '" + clip->name + "' moves bone '" + curve.bone + "', which is not on this rig");
+        else
+            RestOf(t);  // the rest pose is the pose before the first clip moved the bone
+        binding.bones.emplace_back(t);
+    }
+    clipBindings_.push_back(std::move(binding));
+    return clipBindings_.back();
+}
+
+void Animator::ApplyBonePose() {
+    if (!gameObject()) return;
+    for (int l = 0; l < static_cast<int>(layers_.size()); ++l) {
+        const LayerRun& L = layers_[l];
+        const AnimatorState* cur = StateOf(l, L.current.state);
+        const AnimatorState* nxt = L.inTransition ? StateOf(l, L.next.state) : nullptr;
+        const bool curMoves = cur && cur->motion;
+        const bool nxtMoves = nxt && nxt->motion;
+        if (!curMoves && !nxtMoves) continue;
+        const float w = !L.inTransition            ? 0.0f
+                        : L.transitionDuration > 0 ? std::min(1.0f, L.transitionElapsed / L.transitionDuration)
+                                                   : 1.0f;
+        poseBlend_.clear();
+        auto entryFor = [&](Transform* t) -> PoseBlend& {
+            for (PoseBlend& p : poseBlend_)
+                if (p.bone == t) return p;
+            const RestPose& r = RestOf(t);
+            poseBlend_.push_back({t, r.rotation, r.position, r.rotation, r.position, false});
+            return poseBlend_.back();
+        };
+        // The source pose first (bones it leaves alone sit at rest) ...
+        if (curMoves) {
+            const ClipBinding& b = BindingOf(cur->motion);
+            const float local = ClipLocalTime(L.current.time, cur->length, cur->loop);
+            for (size_t i = 0; i < b.bones.size(); ++i) {
+                Transform* t = b.bones[i].get();
+                if (!t) continue;
+                const BoneCurve& c = b.clip->bones[i];
+                PoseBlend& e = entryFor(t);
+                if (c.hasRotation()) e.rotation = c.SampleRotation(local);
+                if (c.hasPosition()) e.position = c.SamplePosition(local);
+            }
+        }
+        // ... then toward the destination by the fade weight; bones it leaves alone head for rest.
+        if (nxt && w > 0) {
+            if (nxtMoves) {
+                const ClipBinding& b = BindingOf(nxt->motion);
+                const float local = ClipLocalTime(L.next.time, nxt->length, nxt->loop);
+                for (size_t i = 0; i < b.bones.size(); ++i) {
+                    Transform* t = b.bones[i].get();
+                    if (!t) continue;
+                    const BoneCurve& c = b.clip->bones[i];
+                    PoseBlend& e = entryFor(t);
+                    e.inDestination = true;
+                    const Quaternion toRot = c.hasRotation() ? c.SampleRotation(local) : e.restRotation;
+                    const Vector3 toPos = c.hasPosition() ? c.SamplePosition(local) : e.restPosition;
+                    e.rotation = Quaternion::Slerp(e.rotation, toRot, w);
+                    e.position = Vector3::LerpUnclamped(e.position, toPos, w);
+                }
+            }
+            for (PoseBlend& e : poseBlend_) {
+                if (e.inDestination) continue;
+                e.rotation = Quaternion::Slerp(e.rotation, e.restRotation, w);
+                e.position = Vector3::LerpUnclamped(e.position, e.restPosition, w);
+            }
+        }
+        // Bones an earlier clip moved and these clips leave alone go back to rest, so a state
+        // switch never leaves a limb where the previous state put it.
+        for (size_t i = 0; i < restPoses_.size(); ++i)
+            if (Transform* t = restPoses_[i].bone.get()) entryFor(t);
+        for (const PoseBlend& e : poseBlend_) {
+            e.bone->SetLocalRotation(e.rotation);
+            e.bone->SetLocalPosition(e.position);
+        }
+    }
+}
+
 // ---------------- IK ----------------
 bool Animator::RunIK(const Guard& g) {
     bool any = false;
@@ -594,7 +706,7 @@ void Animator::RestorePose() {
 }
 
 void Animator::SolveLimb(HumanBodyBones upperBone, HumanBodyBones lowerBone, HumanBodyBones endBone, const IKGoal& goal,
-                         bool leg) {
+                         const IKHint& hint, bool leg) {
     Transform* a = GetBoneTransform(upperBone);
     Transform* b = GetBoneTransform(lowerBone);
     Transform* c = GetBoneTransform(endBone);
@@ -608,17 +720,30 @@ void Animator::SolveLimb(HumanBodyBones upperBone, HumanBodyBones lowerBone, Hum
         const Vector3 target = Vector3::LerpUnclamped(pc, goal.position, goal.positionWeight);
         const Vector3 toTarget = target - pa;
         const float reach = toTarget.Magnitude();
-        if (la > 1e-5f && lb > 1e-5f && reach > 1e-5f) {
+        // A non-finite goal fails this test too and leaves the limb as posed.
+        if (la > 1e-5f && lb > 1e-5f && reach > 1e-5f && std::isfinite(reach)) {
             const Vector3 axis = toTarget / reach;
+            // Out of reach the limb lies straight along the line to the goal; too close, it folds
+            // as far as the bone lengths allow.
             const float dist = Mathf::Clamp(reach, std::fabs(la - lb) + 1e-4f, la + lb - 1e-4f);
-            // Bend in the limb's current plane; a straight limb bends knees forward, elbows back.
-            Vector3 bend = (pb - pa) - axis * Vector3::Dot(pb - pa, axis);
+            auto across = [&](Vector3 v) { return v - axis * Vector3::Dot(v, axis); };
+            Vector3 bend = across(pb - pa);
             if (bend.SqrMagnitude() < 1e-8f) {
-                const Vector3 hint = leg ? transform()->forward() : -transform()->forward();
-                bend = hint - axis * Vector3::Dot(hint, axis);
+                // A straight limb has no plane of its own: knees bend forward, elbows back.
+                const Vector3 fallback = leg ? transform()->forward() : -transform()->forward();
+                bend = across(fallback);
             }
             if (bend.SqrMagnitude() < 1e-8f) bend = Vector3::Cross(axis, Vector3::right);
+            if (bend.SqrMagnitude() < 1e-8f) bend = Vector3::Cross(axis, Vector3::forward);
             bend = Vector3::Normalize(bend);
+            if (hint.weight > 0) {
+                const Vector3 pole = across(hint.position - pa);
+                if (pole.SqrMagnitude() > 1e-8f) {
+                    const Vector3 mixed = Vector3::LerpUnclamped(bend, Vector3::Normalize(pole), hint.weight);
+                    // Exactly opposite directions half-way would cancel: the pole wins then.
+                    bend = mixed.SqrMagnitude() > 1e-8f ? Vector3::Normalize(mixed) : Vector3::Normalize(pole);
+                }
+            }
             const float cosA = Mathf::Clamp((la * la + dist * dist - lb * lb) / (2 * la * dist), -1.0f, 1.0f);
             const float sinA = std::sqrt(std::max(0.0f, 1 - cosA * cosA));
             const Vector3 joint = pa + axis * (la * cosA) + bend * (la * sinA);
@@ -639,10 +764,13 @@ void Animator::ApplyIK() {
     const IKGoal& lh = goals_[static_cast<int>(AvatarIKGoal::LeftHand)];
     const IKGoal& rh = goals_[static_cast<int>(AvatarIKGoal::RightHand)];
     auto active = [](const IKGoal& g) { return g.positionWeight > 0 || g.rotationWeight > 0; };
-    if (active(lf)) SolveLimb(B::LeftUpperLeg, B::LeftLowerLeg, B::LeftFoot, lf, true);
-    if (active(rf)) SolveLimb(B::RightUpperLeg, B::RightLowerLeg, B::RightFoot, rf, true);
-    if (active(lh)) SolveLimb(B::LeftUpperArm, B::LeftLowerArm, B::LeftHand, lh, false);
-    if (active(rh)) SolveLimb(B::RightUpperArm, B::RightLowerArm, B::RightHand, rh, false);
+    auto hint = [&](AvatarIKHint h) -> const IKHint& { return hints_[static_cast<int>(h)]; };
+    if (active(lf)) SolveLimb(B::LeftUpperLeg, B::LeftLowerLeg, B::LeftFoot, lf, hint(AvatarIKHint::LeftKnee), true);
+    if (active(rf))
+        SolveLimb(B::RightUpperLeg, B::RightLowerLeg, B::RightFoot, rf, hint(AvatarIKHint::RightKnee), true);
+    if (active(lh)) SolveLimb(B::LeftUpperArm, B::LeftLowerArm, B::LeftHand, lh, hint(AvatarIKHint::LeftElbow), false);
+    if (active(rh))
+        SolveLimb(B::RightUpperArm, B::RightLowerArm, B::RightHand, rh, hint(AvatarIKHint::RightElbow), false);
     const float w = lookAtWeight_ * lookAtHeadWeight_;
     if (w > 0) {
         Transform* head = GetBoneTransform(B::Head);

@@ -17,7 +17,13 @@
 //      clip's blend weight; events of a clip at weight 0 do not fire;
 //   5. a finished cross-fade makes the destination current (OnStateExit for the source);
 //   6. property curves are evaluated (blended by weight during a fade) and written through the
-//      bound setters; a later layer overrides an earlier one.
+//      bound setters; a later layer overrides an earlier one;
+//   7. states with a bone clip write their sampled local pose onto the bones (a humanoid bone name
+//      goes through the avatar, any other name is a transform under this object). During a fade
+//      the two clips' rotations are slerped and positions lerped by the fade weight; a bone only
+//      one clip moves blends against its rest pose (as it was when first animated), and a bone
+//      some earlier clip moved but the playing ones leave alone (a channel they lack included)
+//      is put back at rest. A later layer's pose overrides an earlier one's.
 // Then, if any layer has its IK pass on: OnAnimatorIK(layer) on every enabled component of the
 // object for each such layer, after which the IK goals are applied to the avatar's bones; last,
 // the `afterPose` hook (where rigging constraints plug in).
@@ -27,9 +33,11 @@
 // cancels the fade; a new cross-fade during a fade replaces the destination, the source stays.
 //
 // IK: goals and look-at are stored as set (read them back with GetIK...). With an avatar, the
-// pass turns the limb bones with an analytic two-bone solve (upper, lower, end bone; the bend
-// keeps the limb's current plane, or bends knees forward and elbows back when the limb is
-// straight) and the end bone toward the goal rotation, each by its weight; look-at turns the
+// pass turns the limb bones with an analytic two-bone solve (upper, lower, end bone; bone lengths
+// kept; a goal out of reach stretches the limb straight toward it). The bend plane follows the
+// limb's hint (knee or elbow pole position) by the hint's weight, else the limb's current plane,
+// else knees bend forward and elbows back when the limb is straight; then the end bone turns
+// toward the goal rotation by its rotation weight; look-at turns the
 // head's forward toward the target by weight x headWeight (body, eyes and clamp weights are kept
 // but not used). The bones the pass turned get their pre-IK local rotations back at the next
 // update, as an animated pose would, so partial weights do not accumulate.
@@ -47,6 +55,8 @@
 namespace engine {
 
 enum class AvatarIKGoal { LeftFoot, RightFoot, LeftHand, RightHand };
+// Pole positions the knees and elbows bend toward.
+enum class AvatarIKHint { LeftKnee, RightKnee, LeftElbow, RightElbow };
 enum class AnimatorUpdateMode { Normal, UnscaledTime };
 
 class Animator : public Component {
@@ -130,6 +140,11 @@ public:
     float GetIKRotationWeight(AvatarIKGoal goal) const;
     Vector3 GetIKPosition(AvatarIKGoal goal) const;
     Quaternion GetIKRotation(AvatarIKGoal goal) const;
+    // Weight 0 (the default) leaves the bend plane to the pose.
+    void SetIKHintPositionWeight(AvatarIKHint hint, float weight);
+    void SetIKHintPosition(AvatarIKHint hint, Vector3 position);
+    float GetIKHintPositionWeight(AvatarIKHint hint) const;
+    Vector3 GetIKHintPosition(AvatarIKHint hint) const;
 
     // After the pose, the events and the IK pass of every update: rigging constraints plug in here.
     Hook<Animator&> afterPose;
@@ -190,6 +205,27 @@ private:
         float positionWeight = 0;
         float rotationWeight = 0;
     };
+    struct IKHint {
+        Vector3 position;
+        float weight = 0;
+    };
+    struct ClipBinding {
+        std::shared_ptr<const BoneClip> clip;
+        std::vector<Ref<Transform>> bones;  // per curve; empty when the bone is not found
+    };
+    struct RestPose {
+        Ref<Transform> bone;
+        Quaternion rotation;
+        Vector3 position;
+    };
+    struct PoseBlend {
+        Transform* bone;
+        Quaternion restRotation;
+        Vector3 restPosition;
+        Quaternion rotation;
+        Vector3 position;
+        bool inDestination;
+    };
     struct SavedPose {
         Ref<Transform> bone;
         Quaternion localRotation;
@@ -221,9 +257,13 @@ private:
     bool Notify(int layer, const StateRun& run, int which, const Guard& g);  // 0 enter, 1 update, 2 exit
     bool FireEvents(int layer, StateRun& run, double from, double to, float weight, const Guard& g);
     bool ApplyCurves(const Guard& g);
+    void ApplyBonePose();
+    const ClipBinding& BindingOf(const std::shared_ptr<const BoneClip>& clip);
+    const RestPose& RestOf(Transform* bone);
     bool RunIK(const Guard& g);
     void ApplyIK();
-    void SolveLimb(HumanBodyBones upper, HumanBodyBones lower, HumanBodyBones end, const IKGoal& goal, bool leg);
+    void SolveLimb(HumanBodyBones upper, HumanBodyBones lower, HumanBodyBones end, const IKGoal& goal,
+                   const IKHint& hint, bool leg);
     void TouchBone(Transform* bone);
     void RestorePose();
     Param* FindParam(int hash, AnimatorControllerParameterType type, std::string_view name);
@@ -239,6 +279,10 @@ private:
     std::vector<Param> params_;
     AnimatedProperties properties_;
     std::array<IKGoal, 4> goals_{};
+    std::array<IKHint, 4> hints_{};
+    std::vector<ClipBinding> clipBindings_;
+    std::vector<RestPose> restPoses_;
+    std::vector<PoseBlend> poseBlend_;  // scratch, reused every update
     Vector3 lookAtPosition_;
     float lookAtWeight_ = 0, lookAtBodyWeight_ = 0, lookAtHeadWeight_ = 1, lookAtEyesWeight_ = 0, lookAtClamp_ = 0.5f;
     std::vector<SavedPose> savedPose_;

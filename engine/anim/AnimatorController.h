@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/anim/AnimationClip.h"
+#include "engine/anim/BoneClip.h"
 
 namespace engine {
 
@@ -112,6 +113,19 @@ struct AnimatorState {
     std::vector<AnimationEvent> events;
     std::vector<AnimatorStateTransition> transitions;
     std::vector<StateBehaviourFactory> behaviours;
+    // Bone keys the animator writes onto the skeleton while this state plays (none: no pose).
+    std::shared_ptr<const BoneClip> motion;
+
+    // Plays `clip` in this state: takes its length, loop flag and events.
+    AnimatorState& SetMotion(std::shared_ptr<const BoneClip> clip) {
+        if (clip) {
+            length = clip->length;
+            loop = clip->loop;
+            events.insert(events.end(), clip->events.begin(), clip->events.end());
+        }
+        motion = std::move(clip);
+        return *this;
+    }
 
     // Each animator gets a copy of `prototype` (so content can configure fields once).
     template <class T>

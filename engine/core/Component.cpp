@@ -25,6 +25,7 @@ void Component::SetEnabled(bool on) {
     if (!created_ || destroyed_ || !owner_ || !owner_->activeInHierarchy()) return;
     if (on && !enableCalled_) {
         enableCalled_ = true;
+        if (!started_) Engine::Current().NoteComponentEnabled();
         OnEnable();
     } else if (!on && enableCalled_) {
         enableCalled_ = false;
@@ -36,6 +37,7 @@ void Component::Invoke(std::function<void()> fn, float delay) {
     Engine::Timer t;
     t.owner = Ref<Object>(this);
     t.hasOwner = true;
+    hadTimer_ = true;
     t.due = Time::timeAsDouble() + delay;
     t.fn = std::move(fn);
     Engine::Current().AddTimer(std::move(t));
@@ -45,6 +47,7 @@ void Component::InvokeRepeating(std::function<void()> fn, float delay, float rep
     Engine::Timer t;
     t.owner = Ref<Object>(this);
     t.hasOwner = true;
+    hadTimer_ = true;
     t.due = Time::timeAsDouble() + delay;
     t.repeat = repeatRate > 0 ? repeatRate : 0;
     t.fn = std::move(fn);

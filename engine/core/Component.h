@@ -1,6 +1,7 @@
 #pragma once
 // Components: behaviour attached to a scene object. The engine calls the virtual callbacks below
 // at fixed moments; the order within a frame is written down once, in Engine.h.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,9 +57,11 @@ public:
     virtual void OnCreate() {}     // once, when first active (synchronous on activation/instantiate/add)
     virtual void OnEnable() {}
     virtual void OnStart() {}      // once, before this component's first frame
-    virtual void OnFixedUpdate() {}
-    virtual void OnUpdate() {}
-    virtual void OnLateUpdate() {}
+    // The three per-step callbacks: the versions here do nothing and tell the engine so, which then
+    // stops calling them (most components never use them). Overrides never call these versions.
+    virtual void OnFixedUpdate() { unusedCallbacks_ |= kNoFixedUpdate; }
+    virtual void OnUpdate() { unusedCallbacks_ |= kNoUpdate; }
+    virtual void OnLateUpdate() { unusedCallbacks_ |= kNoLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
@@ -88,6 +91,13 @@ private:
     bool enableCalled_ = false;
     bool destroyPending_ = false;
     bool destroyed_ = false;
+    int32_t registrySlot_ = -1;  // position in the engine's list of created components
+    // Whether it ever hosted a routine or a delayed call: a destroy searches those lists only then.
+    bool hostedRoutine_ = false;
+    bool hadTimer_ = false;
+    static constexpr uint8_t kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4;
+    uint8_t unusedCallbacks_ = 0;
+    int32_t callSlot_[3] = {-1, -1, -1};  // positions in the engine's per-step call lists
 };
 
 }  // namespace engine

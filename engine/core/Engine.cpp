@@ -34,7 +34,7 @@ Engine::~Engine() {
     routines_->StopAll();
     objects_.clear();
     systems_.clear();
-    systemIndex_.clear();
+    systemSlots_.clear();
     g_current = previous_;
 }
 
@@ -99,32 +99,29 @@ void Engine::DontDestroyOnLoad(SceneObject* obj) {
     if (!obj) return;
     SceneObject* root = obj->transform()->root()->gameObject();
     if (root->scene_ == persistent_.get()) return;
-    if (root->scene_) {
-        auto& roots = root->scene_->roots_;
-        roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
-    }
+    if (root->scene_) root->scene_->RemoveRoot(root);
     root->scene_ = persistent_.get();
-    persistent_->roots_.push_back(root);
+    persistent_->AddRoot(root);
 }
 
 void Engine::UnloadSceneObjects(Scene& scene) {
     for (auto& s : systems_) s->OnSceneUnloading(scene);
     // Disable first for the whole scene, then destroy: a destroy callback may still look at
     // other objects of the scene, and none of them is still listening for events by then.
-    DestroyTrees(std::vector<SceneObject*>(scene.roots_));
+    DestroyTrees(std::vector<SceneObject*>(scene.GetRootGameObjects()));
     FlushDestroys();
     // Objects made by those callbacks (a wreck left behind, an effect spawned on disable) landed
     // in this scene too; they go with it rather than outlive the scene they point into.
-    for (int round = 0; round < 8 && !scene.roots_.empty(); ++round) {
-        std::vector<SceneObject*> late(scene.roots_);
+    for (int round = 0; round < 8 && !scene.GetRootGameObjects().empty(); ++round) {
+        std::vector<SceneObject*> late(scene.GetRootGameObjects());
         for (SceneObject* o : late)
             Log::Warning(o->name() + " was created while scene " + scene.name() + " was unloading; it goes with it");
         DestroyTrees(late);
         FlushDestroys();
     }
-    if (!scene.roots_.empty() && &scene != persistent_.get()) {
+    if (!scene.GetRootGameObjects().empty() && &scene != persistent_.get()) {
         Log::Error("Scene " + scene.name() + " kept creating objects while unloading; the last ones are kept");
-        for (SceneObject* o : std::vector<SceneObject*>(scene.roots_)) DontDestroyOnLoad(o);
+        for (SceneObject* o : std::vector<SceneObject*>(scene.GetRootGameObjects())) DontDestroyOnLoad(o);
     }
 }
 
@@ -189,19 +186,20 @@ void Engine::OnComponentAttached(Component& c) {
     Ref<Component> alive(&c);
     if (!c.created_) {
         c.created_ = true;
-        components_.push_back(&c);
+        RegisterCreated(c);
         c.OnCreate();
         if (!alive) return;
     }
     if (c.destroyed_ || c.destroyPending_) return;
     if (c.enabled_ && !c.enableCalled_ && c.owner_->activeInHierarchy()) {
         c.enableCalled_ = true;
+        startsWaitingForEnable_ = true;
         c.OnEnable();
         if (!alive) return;
     }
     if (!c.startQueued_) {
         c.startQueued_ = true;
-        startQueue_.push_back(&c);
+        startQueue_.emplace_back(&c);
     }
 }
 
@@ -225,7 +223,7 @@ void Engine::AwakenSubtree(SceneObject& obj) {
         if (!c || c->destroyed_) continue;
         if (!c->created_) {
             c->created_ = true;
-            components_.push_back(c);
+            RegisterCreated(*c);
             c->OnCreate();
             if (!self) return;
             if (!ref) continue;
@@ -233,13 +231,14 @@ void Engine::AwakenSubtree(SceneObject& obj) {
         if (c->destroyPending_ || c->destroyed_) continue;
         if (c->enabled_ && !c->enableCalled_ && obj.activeInHierarchy()) {
             c->enableCalled_ = true;
+            startsWaitingForEnable_ = true;
             c->OnEnable();
             if (!self) return;
             if (!ref) continue;
         }
         if (!c->startQueued_) {
             c->startQueued_ = true;
-            startQueue_.push_back(c);
+            startQueue_.emplace_back(c);
         }
     }
     if (!self) return;
@@ -265,7 +264,7 @@ void Engine::Deactivate(SceneObject& obj) {
     for (const Ref<Component>& ref : ComponentRefs(obj)) {
         Component* c = ref.get();
         if (!c || c->destroyed_) continue;
-        routines_->StopAllOf(c);
+        if (c->hostedRoutine_) routines_->StopAllOf(c);
         if (c->enableCalled_) {
             c->enableCalled_ = false;
             c->OnDisable();
@@ -331,8 +330,56 @@ void Engine::FlushDestroys() {
                 DestroyComponentNow(*c);
         }
     }
-    std::erase(components_, nullptr);
-    std::erase(startQueue_, nullptr);
+    CompactRegistry();
+}
+
+void Engine::RegisterCreated(Component& c) {
+    c.registrySlot_ = static_cast<int32_t>(components_.size());
+    components_.push_back(&c);
+    for (int l = 0; l < 3; ++l) {
+        c.callSlot_[l] = static_cast<int32_t>(callLists_[l].size());
+        callLists_[l].push_back(&c);
+    }
+}
+
+void Engine::UnregisterCreated(Component& c) {
+    ++destroyCount_;
+    for (int l = 0; l < 3; ++l)
+        if (c.callSlot_[l] >= 0) {
+            callLists_[l][static_cast<size_t>(c.callSlot_[l])] = nullptr;
+            c.callSlot_[l] = -1;
+            ++callHoles_[l];
+        }
+    if (c.registrySlot_ < 0) return;
+    components_[static_cast<size_t>(c.registrySlot_)] = nullptr;
+    c.registrySlot_ = -1;
+    ++registryHoles_;
+}
+
+void Engine::CompactRegistry() {
+    // Holes are skipped by every walk; closing them costs a pass over the list, so it waits until
+    // they are a sizeable share of it. Destroying stays constant work per component.
+    for (int l = 0; l < 3 && walkingCallLists_ == 0; ++l) {
+        std::vector<Component*>& calls = callLists_[l];
+        if (callHoles_[l] == 0 || callHoles_[l] * 4 < calls.size()) continue;
+        size_t out = 0;
+        for (Component* c : calls) {
+            if (!c) continue;
+            c->callSlot_[l] = static_cast<int32_t>(out);
+            calls[out++] = c;
+        }
+        calls.resize(out);
+        callHoles_[l] = 0;
+    }
+    if (registryHoles_ == 0 || registryHoles_ * 4 < components_.size()) return;
+    size_t out = 0;
+    for (Component* c : components_) {
+        if (!c) continue;
+        c->registrySlot_ = static_cast<int32_t>(out);
+        components_[out++] = c;
+    }
+    components_.resize(out);
+    registryHoles_ = 0;
 }
 
 namespace {
@@ -363,7 +410,7 @@ void Engine::DestroyTrees(const std::vector<SceneObject*>& roots) {
         for (const Ref<Component>& ref : ComponentRefs(*o)) {
             Component* c = ref.get();
             if (!c) continue;
-            routines_->StopAllOf(c);
+            if (c->hostedRoutine_) routines_->StopAllOf(c);
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
                 c->OnDisable();
@@ -377,8 +424,9 @@ void Engine::DestroyTrees(const std::vector<SceneObject*>& roots) {
             Component* c = ref.get();
             if (!c || c->destroyed_) continue;
             c->destroyed_ = true;
-            routines_->StopAllOf(c);
-            CancelTimersOf(c);
+            o->ComponentsChanged();
+            if (c->hostedRoutine_) routines_->StopAllOf(c);
+            if (c->hadTimer_) CancelTimersOf(c);
             if (c->created_) c->OnDestroy();
         }
     }
@@ -390,46 +438,61 @@ void Engine::DestroyTrees(const std::vector<SceneObject*>& roots) {
             for (Transform* t : o->transform_->children())
                 if (!t->gameObject()->destroyPending_) newcomers.push_back(t->gameObject());
     if (!newcomers.empty()) DestroyTrees(newcomers);
-    // Unlink each tree from its parent or scene.
-    for (auto& top : tops) {
-        SceneObject* root = top.get();
-        if (!root) continue;
-        Transform* t = root->transform_;
-        if (Transform* p = t->parent_) {
-            auto& v = p->children_;
-            v.erase(std::remove(v.begin(), v.end(), t), v.end());
-            t->parent_ = nullptr;
-        } else if (root->scene_) {
-            auto& sceneRoots = root->scene_->roots_;
-            sceneRoots.erase(std::remove(sceneRoots.begin(), sceneRoots.end(), root), sceneRoots.end());
-        }
-    }
-    for (auto& r : refs) {
-        SceneObject* o = r.get();
-        if (!o) continue;
-        for (auto& c : o->components_) {
-            Component* cp = c.get();
-            std::replace(components_.begin(), components_.end(), cp, static_cast<Component*>(nullptr));
-            std::replace(startQueue_.begin(), startQueue_.end(), cp, static_cast<Component*>(nullptr));
-        }
-    }
+    UnlinkTops(tops);
+    for (auto& r : refs)
+        if (SceneObject* o = r.get())
+            for (auto& c : o->components_) UnregisterCreated(*c);
     for (auto& r : refs)
         if (SceneObject* o = r.get()) objects_.erase(o->GetInstanceID());
+}
+
+void Engine::UnlinkTops(const std::vector<Ref<SceneObject>>& tops) {
+    // Every tree leaves its parent's child list or its scene's root list. Many trees usually share
+    // one list (a scene torn down, a street of props), so each list is filtered once, not once per
+    // tree.
+    std::vector<SceneObject*> leaving;
+    leaving.reserve(tops.size());
+    for (const auto& top : tops)
+        if (SceneObject* root = top.get()) {
+            root->leaving_ = true;
+            leaving.push_back(root);
+        }
+    // Filtering a list takes every leaving entry out and clears its mark, so a later tree of the
+    // same list finds nothing left to do.
+    auto takeOut = [](SceneObject* o) {
+        if (!o->leaving_) return false;
+        o->leaving_ = false;
+        return true;
+    };
+    for (SceneObject* root : leaving) {
+        if (!root->leaving_) continue;
+        Transform* t = root->transform_;
+        if (Transform* p = t->parent_) {
+            std::erase_if(p->children_, [&](Transform* ch) {
+                if (!takeOut(ch->gameObject())) return false;
+                ch->parent_ = nullptr;
+                return true;
+            });
+        } else if (root->scene_) {
+            root->scene_->RemoveRoot(root);
+        }
+        root->leaving_ = false;  // not found in its list (already detached): nothing to take out
+    }
 }
 
 void Engine::DestroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     c.destroyPending_ = true;
-    routines_->StopAllOf(&c);
+    if (c.hostedRoutine_) routines_->StopAllOf(&c);
     if (c.enableCalled_) {
         c.enableCalled_ = false;
         c.OnDisable();
     }
     c.destroyed_ = true;
-    CancelTimersOf(&c);
+    c.owner_->ComponentsChanged();
+    if (c.hadTimer_) CancelTimersOf(&c);
     if (c.created_) c.OnDestroy();
-    std::replace(components_.begin(), components_.end(), &c, static_cast<Component*>(nullptr));
-    std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
+    UnregisterCreated(c);
     SceneObject* owner = c.owner_;
     auto& v = owner->components_;
     for (auto it = v.begin(); it != v.end(); ++it)
@@ -437,6 +500,7 @@ void Engine::DestroyComponentNow(Component& c) {
             v.erase(it);
             break;
         }
+    owner->ComponentsChanged();
 }
 
 // ---------------- timers ----------------
@@ -477,38 +541,57 @@ void Engine::RunTimers() {
 }
 
 // ---------------- frame loop ----------------
-void Engine::RunComponents(void (Component::*fn)()) {
-    const size_t n = components_.size();
+void Engine::RunComponents(CallList list) {
+    static constexpr uint8_t kUnusedBit[3] = {Component::kNoFixedUpdate, Component::kNoUpdate, Component::kNoLateUpdate};
+    std::vector<Component*>& calls = callLists_[list];
+    const uint8_t unused = kUnusedBit[list];
+    ++walkingCallLists_;
+    const size_t n = calls.size();  // components created during the walk are first called next time
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = calls[i];
         if (!c || !c->started_ || !c->enableCalled_ || c->destroyed_) continue;
-        (c->*fn)();
+        switch (list) {
+            case kFixedList: c->OnFixedUpdate(); break;
+            case kUpdateList: c->OnUpdate(); break;
+            case kLateList: c->OnLateUpdate(); break;
+        }
+        // Still here (a destroy during the call leaves a hole) and found to have no such callback:
+        // it leaves the list for good.
+        if (calls[i] == c && (c->unusedCallbacks_ & unused)) {
+            calls[i] = nullptr;
+            c->callSlot_[list] = -1;
+            ++callHoles_[list];
+        }
     }
+    --walkingCallLists_;
 }
 
 void Engine::RunStarts() {
-    if (startQueue_.empty()) return;
-    // Held by reference: a start callback may destroy a later entry, or a waiting one, at once.
-    std::vector<Ref<Component>> queue;
-    queue.reserve(startQueue_.size());
-    for (Component* c : startQueue_)
-        if (c) queue.emplace_back(c);
+    // Components that are not enabled yet wait apart, so a scene full of switched-off objects costs
+    // nothing here until one of them is enabled.
+    const bool waitingMayStart = startsWaitingForEnable_ && !startWaiting_.empty();
+    if (startQueue_.empty() && !waitingMayStart) return;
+    startsWaitingForEnable_ = false;
+    // The waiting ones go first, as they have stood in line longest. Held by reference: a start
+    // callback may destroy a later entry, or a waiting one, at once.
+    startBatch_.clear();
+    if (waitingMayStart) {
+        for (auto& r : startWaiting_) startBatch_.push_back(std::move(r));
+        startWaiting_.clear();
+    }
+    for (auto& r : startQueue_) startBatch_.push_back(std::move(r));
     startQueue_.clear();
-    std::vector<Ref<Component>> waiting;
-    for (const Ref<Component>& ref : queue) {
-        Component* c = ref.get();
+    for (size_t i = 0; i < startBatch_.size(); ++i) {
+        Component* c = startBatch_[i].get();
         if (!c || c->destroyed_) continue;
         if (!c->enableCalled_) {
-            waiting.push_back(ref);  // starts once it is first active and enabled
+            startWaiting_.push_back(std::move(startBatch_[i]));  // starts once it is first active and enabled
             continue;
         }
         c->started_ = true;
         c->OnStart();
     }
-    std::vector<Component*> stillWaiting;
-    for (const Ref<Component>& ref : waiting)
-        if (Component* c = ref.get(); c && !c->destroyed_) stillWaiting.push_back(c);
-    startQueue_.insert(startQueue_.begin(), stillWaiting.begin(), stillWaiting.end());
+    startBatch_.clear();
 }
 
 void Engine::RunSystems(SystemPhase phase) {
@@ -519,11 +602,19 @@ void Engine::RunSystems(SystemPhase phase) {
 void Engine::RunFixedStep() {
     time_.inFixedStep = true;
     time_.fixedTime += time_.fixedDeltaTime;
-    RunComponents(&Component::OnFixedUpdate);
+    PhaseBegin(FramePhase::Updates);
+    RunComponents(kFixedList);
+    PhaseEnd(FramePhase::Updates);
+    PhaseBegin(FramePhase::Physics);
     RunSystems(SystemPhase::FixedSimulate);
+    PhaseEnd(FramePhase::Physics);
+    PhaseBegin(FramePhase::Contacts);
     RunSystems(SystemPhase::FixedDispatch);
+    PhaseEnd(FramePhase::Contacts);
     time_.inFixedStep = false;
+    PhaseBegin(FramePhase::Routines);
     routines_->RunPhase(RoutineScheduler::Phase::FixedStep, time_, NextPhaseSequence());
+    PhaseEnd(FramePhase::Routines);
 }
 
 void Engine::Tick(float realDelta) {
@@ -535,6 +626,7 @@ void Engine::Tick(float realDelta) {
     time_.unscaledTime += clamped;
     time_.deltaTime = clamped * time_.timeScale;
     time_.time += time_.deltaTime;
+    if (phaseObserver_) phaseObserver_->FrameBegin();
 
     AdvanceAsyncLoads();
 
@@ -552,24 +644,60 @@ void Engine::Tick(float realDelta) {
     }
 
     NextPhaseSequence();
+    PhaseBegin(FramePhase::Updates);
     RunStarts();
-    RunComponents(&Component::OnUpdate);
+    RunComponents(kUpdateList);
+    PhaseEnd(FramePhase::Updates);
+    PhaseBegin(FramePhase::Routines);
     routines_->RunPhase(RoutineScheduler::Phase::Frame, time_, NextPhaseSequence());
     RunTimers();
+    PhaseEnd(FramePhase::Routines);
+    PhaseBegin(FramePhase::Navigation);
     RunSystems(SystemPhase::Navigation);
+    PhaseEnd(FramePhase::Navigation);
+    PhaseBegin(FramePhase::Tweens);
     RunSystems(SystemPhase::Tweens);
+    PhaseEnd(FramePhase::Tweens);
+    PhaseBegin(FramePhase::Animation);
     RunSystems(SystemPhase::Animation);
-    RunComponents(&Component::OnLateUpdate);
+    PhaseEnd(FramePhase::Animation);
+    PhaseBegin(FramePhase::Late);
+    RunComponents(kLateList);
     RunSystems(SystemPhase::AfterLateUpdate);
+    PhaseEnd(FramePhase::Late);
+    PhaseBegin(FramePhase::RenderList);
     RunSystems(SystemPhase::Render);
+    PhaseEnd(FramePhase::RenderList);
+    PhaseBegin(FramePhase::Routines);
     routines_->RunPhase(RoutineScheduler::Phase::EndOfFrame, time_, NextPhaseSequence());
     RunSystems(SystemPhase::EndOfFrame);
+    PhaseEnd(FramePhase::Routines);
+    PhaseBegin(FramePhase::Destroys);
     FlushDestroys();
     if (pendingScene_ >= 0) {
         int idx = pendingScene_;
         pendingScene_ = -1;
         DoSceneChange(idx);
     }
+    PhaseEnd(FramePhase::Destroys);
+    if (phaseObserver_) phaseObserver_->FrameEnd();
+}
+
+const char* FramePhaseName(FramePhase phase) {
+    switch (phase) {
+        case FramePhase::Physics: return "physics";
+        case FramePhase::Contacts: return "contacts";
+        case FramePhase::Updates: return "updates";
+        case FramePhase::Routines: return "routines";
+        case FramePhase::Navigation: return "navigation";
+        case FramePhase::Tweens: return "tweens";
+        case FramePhase::Animation: return "animation";
+        case FramePhase::Late: return "late";
+        case FramePhase::RenderList: return "render list";
+        case FramePhase::Destroys: return "destroys";
+        case FramePhase::Count: break;
+    }
+    return "?";
 }
 
 void Engine::SetFocus(bool hasFocus) {
@@ -599,7 +727,7 @@ void Engine::ForEachObject(const std::function<bool(SceneObject&)>& fn, bool inc
         return true;
     };
     for (Scene* s : {persistent_.get(), active_}) {
-        auto roots = s->roots_;
+        auto roots = s->GetRootGameObjects();
         for (SceneObject* r : roots)
             if (!walk(*r)) return;
     }
@@ -634,9 +762,38 @@ bool Application::isQuitting() {
 }
 
 SceneObject* Scene::FindRootByName(std::string_view n) const {
-    for (SceneObject* r : roots_)
+    for (SceneObject* r : GetRootGameObjects())
         if (r->name() == n && !r->destroyPending()) return r;
     return nullptr;
+}
+
+void Scene::AddRoot(SceneObject* obj) {
+    obj->rootSlot_ = static_cast<int32_t>(roots_.size());
+    roots_.push_back(obj);
+}
+
+void Scene::RemoveRoot(SceneObject* obj) {
+    const int32_t slot = obj->rootSlot_;
+    auto it = roots_.end();
+    if (slot >= 0 && static_cast<size_t>(slot) < roots_.size() && roots_[static_cast<size_t>(slot)] == obj)
+        it = roots_.begin() + slot;
+    else
+        it = std::find(roots_.begin(), roots_.end(), obj);  // not where it was last put: search
+    if (it == roots_.end()) return;
+    *it = nullptr;
+    ++rootHoles_;
+    obj->rootSlot_ = -1;
+}
+
+void Scene::CloseRootHoles() const {
+    size_t out = 0;
+    for (SceneObject* r : roots_) {
+        if (!r) continue;
+        r->rootSlot_ = static_cast<int32_t>(out);
+        roots_[out++] = r;
+    }
+    roots_.resize(out);
+    rootHoles_ = 0;
 }
 
 SceneObject* FindWithTag(std::string_view tag) {

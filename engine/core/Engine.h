@@ -34,13 +34,14 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/FramePhase.h"
 #include "engine/core/Hook.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeId.h"
 
 namespace engine {
 
@@ -115,6 +116,9 @@ public:
     bool IsQuitting() const { return quitting_; }
     void Shutdown();
     void SetFocus(bool hasFocus);
+    // Told where each frame's time goes (the --profile report, the frame-stats overlay); null stops it.
+    void SetPhaseObserver(FramePhaseObserver* observer) { phaseObserver_ = observer; }
+    FramePhaseObserver* phaseObserver() const { return phaseObserver_; }
 
     // ---- objects ----
     void Destroy(Object* obj, float delay = 0);
@@ -123,19 +127,26 @@ public:
     // active scene), depth-first.
     void ForEachObject(const std::function<bool(SceneObject&)>& fn, bool includeInactive) const;
     int ObjectCount() const { return static_cast<int>(objects_.size()); }
+    // Grows with every object or component destroyed: a system holding references can skip
+    // pruning them while it stays the same.
+    uint64_t DestroyCount() const { return destroyCount_; }
 
     // ---- systems ----
+    // Indexed by a per-type number: reaching a system (the device state behind Screen::width(),
+    // the physics world) is an array read, not a hash of the type's name.
     template <class T>
     T* GetSystem() const {
-        auto it = systemIndex_.find(std::type_index(typeid(T)));
-        return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+        const TypeIdValue id = TypeIdOf<T>();
+        return id < systemSlots_.size() ? static_cast<T*>(systemSlots_[id]) : nullptr;
     }
     template <class T, class... Args>
     T& GetOrAddSystem(Args&&... args) {
         if (auto* s = GetSystem<T>()) return *s;
         auto p = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *p;
-        systemIndex_[std::type_index(typeid(T))] = p.get();
+        const TypeIdValue id = TypeIdOf<T>();
+        if (systemSlots_.size() <= id) systemSlots_.resize(id + 1, nullptr);
+        systemSlots_[id] = p.get();
         systems_.push_back(std::move(p));
         return ref;
     }
@@ -152,6 +163,8 @@ public:
     Scene* SceneForNewObjects() { return building_ ? building_ : active_; }
     uint64_t NextPhaseSequence() { return ++phaseSequence_; }
     uint64_t PhaseSequence() const { return phaseSequence_; }
+    // A component that was waiting for its first enable got it: starts have work next frame.
+    void NoteComponentEnabled() { startsWaitingForEnable_ = true; }
 
     struct RoutineScheduler;
     RoutineScheduler& routines() { return *routines_; }
@@ -171,7 +184,9 @@ public:
 private:
     void RunFixedStep();
     void RunStarts();
-    void RunComponents(void (Component::*fn)());
+    // The per-step callbacks, each called over its own list: fixed step, frame, after frame.
+    enum CallList { kFixedList = 0, kUpdateList = 1, kLateList = 2 };
+    void RunComponents(CallList list);
     void RunSystems(SystemPhase phase);
     void RunTimers();
     void FlushDestroys();
@@ -193,11 +208,28 @@ private:
     std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
 
     std::unordered_map<int32_t, std::unique_ptr<SceneObject>> objects_;
-    std::vector<Component*> components_;  // every created (awakened) component, creation order
-    std::vector<Component*> startQueue_;
+    void RegisterCreated(Component& c);
+    void UnregisterCreated(Component& c);
+    void CompactRegistry();
+    void UnlinkTops(const std::vector<Ref<SceneObject>>& tops);
+
+    std::vector<Component*> components_;  // every created (awakened) component, creation order; holes are null
+    size_t registryHoles_ = 0;
+    // Components that may use each per-step callback, creation order; those found not to use it
+    // leave, so idle scenery costs nothing per frame. Holes are null.
+    std::vector<Component*> callLists_[3];
+    size_t callHoles_[3] = {0, 0, 0};
+    int walkingCallLists_ = 0;
+    uint64_t destroyCount_ = 0;
+    // Components waiting for their first frame, held by reference so an immediate destroy needs
+    // no search. Those not yet enabled wait apart and are looked at again only after an enable.
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<Ref<Component>> startWaiting_;
+    std::vector<Ref<Component>> startBatch_;
+    bool startsWaitingForEnable_ = false;
     std::vector<Ref<Object>> destroyQueue_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
-    std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
+    std::vector<EngineSystem*> systemSlots_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::vector<Timer> timers_;
     int64_t nextTimerId_ = 1;
@@ -208,6 +240,13 @@ private:
     bool quitting_ = false;
     bool shutDown_ = false;
     Engine* previous_ = nullptr;
+    FramePhaseObserver* phaseObserver_ = nullptr;
+    void PhaseBegin(FramePhase p) {
+        if (phaseObserver_) phaseObserver_->PhaseBegin(p);
+    }
+    void PhaseEnd(FramePhase p) {
+        if (phaseObserver_) phaseObserver_->PhaseEnd(p);
+    }
 };
 
 // ---- static facades over the current engine ----

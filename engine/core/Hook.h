@@ -1,8 +1,10 @@
 #pragma once
 // Event hooks (the On... fields content wires) and process-wide notifications (the ...Action
-// statics). Invoking walks a snapshot: listeners removed during the call are skipped, listeners
-// added during it are first called next time. An empty hook does nothing.
+// statics). Invoking walks the listeners as they were when it began: listeners removed during the
+// call are skipped, listeners added during it are first called next time. An empty hook does
+// nothing, and invoking allocates nothing.
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -19,9 +21,15 @@ class Hook {
         std::function<void(Args...)> fn;
         bool alive = true;
     };
+    // While an invocation runs, the entries it walks never move: listeners added meanwhile wait in
+    // `added` and removed ones are only marked; both settle when the outermost invocation ends.
     struct State {
-        std::vector<std::shared_ptr<Entry>> entries;
+        std::vector<Entry> entries;
+        std::vector<Entry> added;
         HookToken next = 1;
+        int live = 0;
+        int invoking = 0;
+        bool holes = false;
     };
 
 public:
@@ -64,17 +72,24 @@ public:
     }
 
     HookToken AddListener(Fn fn) {
-        auto e = std::make_shared<Entry>();
-        e->token = state_->next++;
-        e->fn = std::move(fn);
-        state_->entries.push_back(e);
-        return e->token;
+        State& s = *state_;
+        const HookToken token = s.next++;
+        (s.invoking > 0 ? s.added : s.entries).push_back(Entry{token, std::move(fn), true});
+        ++s.live;
+        return token;
     }
     [[nodiscard]] Subscription Subscribe(Fn fn) { return Subscription(state_, AddListener(std::move(fn))); }
     void RemoveListener(HookToken token) { Remove(*state_, token); }
     void RemoveAllListeners() {
-        for (auto& e : state_->entries) e->alive = false;
-        state_->entries.clear();
+        State& s = *state_;
+        if (s.invoking > 0) {
+            for (Entry& e : s.entries) e.alive = false;
+            s.holes = !s.entries.empty();
+        } else {
+            s.entries.clear();
+        }
+        s.added.clear();
+        s.live = 0;
     }
     // Drops every listener and keeps only this one (the "replace the click handler" idiom).
     HookToken SetListener(Fn fn) {
@@ -83,29 +98,62 @@ public:
     }
     void Invoke(Args... args) const {
         if (state_->entries.empty()) return;
-        auto snapshot = state_->entries;
-        for (auto& e : snapshot)
-            if (e->alive) e->fn(args...);
+        // Held for the call: a listener may destroy or reassign the hook that is calling it.
+        std::shared_ptr<State> keep = state_;
+        State& s = *keep;
+        const size_t n = s.entries.size();
+        ++s.invoking;
+        struct Leave {
+            State& s;
+            ~Leave() {
+                if (--s.invoking == 0) Settle(s);
+            }
+        } leave{s};
+        for (size_t i = 0; i < n; ++i)
+            if (s.entries[i].alive) s.entries[i].fn(args...);
     }
     void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
-    int ListenerCount() const { return static_cast<int>(state_->entries.size()); }
-    bool Empty() const { return state_->entries.empty(); }
+    int ListenerCount() const { return state_->live; }
+    bool Empty() const { return state_->live == 0; }
 
 private:
     static std::shared_ptr<State> CopyOf(const State& s) {
         auto copy = std::make_shared<State>();
         copy->next = s.next;
-        copy->entries.reserve(s.entries.size());
-        for (const auto& e : s.entries) copy->entries.push_back(std::make_shared<Entry>(*e));
+        copy->entries.reserve(static_cast<size_t>(s.live));
+        for (const auto& e : s.entries)
+            if (e.alive) copy->entries.push_back(e);
+        for (const auto& e : s.added) copy->entries.push_back(e);
+        copy->live = static_cast<int>(copy->entries.size());
         return copy;
     }
+    static void Settle(State& s) {
+        if (s.holes) {
+            std::erase_if(s.entries, [](const Entry& e) { return !e.alive; });
+            s.holes = false;
+        }
+        if (!s.added.empty()) {
+            for (Entry& e : s.added) s.entries.push_back(std::move(e));
+            s.added.clear();
+        }
+    }
     static void Remove(State& s, HookToken token) {
-        for (auto it = s.entries.begin(); it != s.entries.end(); ++it) {
-            if ((*it)->token == token) {
-                (*it)->alive = false;
-                s.entries.erase(it);
+        for (auto it = s.added.begin(); it != s.added.end(); ++it)
+            if (it->token == token) {
+                s.added.erase(it);
+                --s.live;
                 return;
             }
+        for (auto it = s.entries.begin(); it != s.entries.end(); ++it) {
+            if (it->token != token || !it->alive) continue;
+            --s.live;
+            if (s.invoking > 0) {
+                it->alive = false;
+                s.holes = true;
+            } else {
+                s.entries.erase(it);
+            }
+            return;
         }
     }
     std::shared_ptr<State> state_;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cxxabi.h>
 
+#include "engine/core/TypeId.h"
 #include "engine/core/TypeName.h"
 
 namespace engine {
@@ -17,6 +18,11 @@ Object::Object() : instanceId_(g_nextId.fetch_add(1)), token_(std::make_shared<d
 Object::~Object() { token_->object = nullptr; }
 
 int32_t PeekNextInstanceID() { return g_nextId.load(); }
+
+TypeIdValue detail::NextTypeId() {
+    static std::atomic<TypeIdValue> next{0};
+    return next.fetch_add(1);
+}
 
 std::string ShortTypeName(const std::type_info& type) {
     int status = 0;

@@ -142,6 +142,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
                      " is inactive");
         return {};
     }
+    hostedRoutine_ = true;
     return Engine::Current().routines().Start(std::move(routine), this);
 }
 

@@ -16,7 +16,10 @@ public:
     const std::string& name() const { return name_; }
     bool isLoaded() const { return loaded_; }
     // Root objects in scene order (creation order unless reordered).
-    const std::vector<SceneObject*>& GetRootGameObjects() const { return roots_; }
+    const std::vector<SceneObject*>& GetRootGameObjects() const {
+        if (rootHoles_ > 0) CloseRootHoles();
+        return roots_;
+    }
     SceneObject* FindRootByName(std::string_view name) const;
     bool IsPersistent() const { return buildIndex_ == kPersistentIndex; }
 
@@ -29,7 +32,13 @@ private:
     int buildIndex_ = -1;
     std::string name_;
     bool loaded_ = false;
-    std::vector<SceneObject*> roots_;
+    // Leaving roots are only blanked (constant work, so a thousand separate destroys stay linear);
+    // the holes close before anyone reads the list.
+    void AddRoot(SceneObject* obj);
+    void RemoveRoot(SceneObject* obj);
+    void CloseRootHoles() const;
+    mutable std::vector<SceneObject*> roots_;
+    mutable size_t rootHoles_ = 0;
 };
 
 // A scene is made by its builder; the builder only creates objects and sets fields: callbacks run

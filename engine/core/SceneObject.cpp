@@ -4,6 +4,9 @@
 #include "engine/core/Log.h"
 
 namespace engine {
+namespace {
+uint64_t g_layerChanges = 0;
+}
 
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
 SceneObject::~SceneObject() = default;
@@ -17,7 +20,7 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent) {
     raw->transform_ = t.get();
     raw->components_.push_back(std::move(t));
     raw->scene_ = e.SceneForNewObjects();
-    raw->scene_->roots_.push_back(raw);
+    raw->scene_->AddRoot(raw);
     e.RegisterObject(std::move(obj));
     e.OnComponentAttached(*raw->transform_);
     if (e.InBuild()) e.NoteCreatedInBuild(raw);
@@ -58,8 +61,11 @@ void SceneObject::SetLayer(int layer) {
         Log::Warning("Layer " + std::to_string(layer) + " is outside 0..31 on " + name_);
         return;
     }
+    if (layer_ != layer) ++g_layerChanges;
     layer_ = layer;
 }
+
+uint64_t SceneObject::LayerChanges() { return g_layerChanges; }
 
 void SceneObject::SetLayerRecursively(int layer) {
     SetLayer(layer);
@@ -70,6 +76,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
     Component& ref = *c;
     components_.push_back(std::move(c));
+    ComponentsChanged();
     Engine::Current().OnComponentAttached(ref);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TypeId.h"
 
 namespace engine {
 
@@ -26,6 +27,8 @@ public:
     int layer() const { return layer_; }
     void SetLayer(int layer);
     void SetLayerRecursively(int layer);
+    // Grows whenever any object's layer changes, so systems that mirror layers can skip a check.
+    static uint64_t LayerChanges();
     // Hidden objects are not listed by tools and never saved; purely informational here.
     bool hidden = false;
 
@@ -44,12 +47,22 @@ public:
         Attach(std::move(c));
         return raw;
     }
+    // First live component that is a T. The answer is remembered per type until the object's
+    // components change, so repeated lookups scan a few integers instead of casting.
     template <class T>
     T* GetComponent() const {
+        const TypeIdValue id = TypeIdOf<T>();
+        for (const LookupEntry& e : lookup_)
+            if (e.type == id) return static_cast<T*>(e.found);
+        T* found = nullptr;
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+                if (auto* t = dynamic_cast<T*>(c.get())) {
+                    found = t;
+                    break;
+                }
+        lookup_.push_back(LookupEntry{id, const_cast<void*>(static_cast<const void*>(found))});
+        return found;
     }
     template <class T>
     T* GetOrAddComponent() {
@@ -94,6 +107,7 @@ public:
 
 private:
     friend class Engine;
+    friend class Scene;
     friend class Transform;
     friend class Component;
     SceneObject(std::string name);
@@ -107,11 +121,21 @@ private:
         for (Transform* ch : transform_->children()) ch->gameObject()->CollectInChildren<T>(out, includeInactive);
     }
 
+    // Called whenever a component is added, marked destroyed or removed.
+    void ComponentsChanged() const { lookup_.clear(); }
+    struct LookupEntry {
+        TypeIdValue type;
+        void* found;  // already adjusted to the looked-up type; null when there is none
+    };
+
+    mutable std::vector<LookupEntry> lookup_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
     bool destroyPending_ = false;
+    bool leaving_ = false;
+    int32_t rootSlot_ = -1;  // position in its scene's root list while it is a root  // being taken out of its parent's or scene's list by a destroy
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     Scene* scene_ = nullptr;  // for root objects; children inherit their root's scene

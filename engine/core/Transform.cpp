@@ -193,8 +193,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         auto& v = parent_->children_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
     } else if (go->scene_) {
-        auto& roots = go->scene_->roots_;
-        roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
+        go->scene_->RemoveRoot(go);
     }
     parent_ = newParent;
     if (parent_) {
@@ -202,7 +201,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         go->scene_ = nullptr;
     } else {
         go->scene_ = oldScene ? oldScene : Engine::Current().SceneForNewObjects();
-        go->scene_->roots_.push_back(go);
+        go->scene_->AddRoot(go);
     }
     if (worldPositionStays) {
         Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one;

@@ -18,7 +18,8 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr std::string_view kKinds[] = {"key", "axis", "quit", "click", "pointer", "touch", "tilt", "text"};
+constexpr std::string_view kKinds[] = {"key",     "axis",    "quit",  "click", "press",
+                                       "release", "pointer", "touch", "tilt",  "text"};
 
 // Values from the file are quoted in errors; a long one is cut, so a message stays one line.
 std::string Quoted(std::string_view s) {
@@ -152,7 +153,7 @@ bool ParseLine(std::string_view text, InputEvent& ev, std::string& why) {
         kind = k;
     }
     if (kind.empty()) {
-        why = "no event (expected one of key, axis, quit, click, pointer, touch, tilt, text)";
+        why = "no event (expected one of key, axis, quit, click, press, release, pointer, touch, tilt, text)";
         return false;
     }
     auto allowed = [&](std::string_view field) {
@@ -209,10 +210,12 @@ bool ParseLine(std::string_view text, InputEvent& ev, std::string& why) {
         }
         return true;
     }
-    if (kind == "click") {
-        ev.type = InputEvent::Type::Click;
+    if (kind == "click" || kind == "press" || kind == "release") {
+        ev.type = kind == "click"   ? InputEvent::Type::Click
+                  : kind == "press" ? InputEvent::Type::Press
+                                    : InputEvent::Type::Release;
         if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
-            why = "\"click\" must be an object path";
+            why = Quoted(kind) + " must be an object path";
             return false;
         }
         ev.path = v.get<std::string>();
@@ -355,6 +358,12 @@ std::string InputScript::ToLine(const InputEvent& e) {
             break;
         case InputEvent::Type::Click:
             o["click"] = e.path;
+            break;
+        case InputEvent::Type::Press:
+            o["press"] = e.path;
+            break;
+        case InputEvent::Type::Release:
+            o["release"] = e.path;
             break;
         case InputEvent::Type::Pointer:
             o["pointer"] = PointerPhaseName(e.phase);

@@ -5,6 +5,8 @@
 //   {"frame": 30, "key": "W", "down": true}
 //   {"frame": 40, "axis": "Vertical", "value": 1}            the axis keeps this value until changed
 //   {"frame": 60, "click": "Canvas/Menu/Play"}              clicks the button at that object path
+//   {"frame": 61, "press": "Canvas/Hud/Brake"}              holds that button down ...
+//   {"frame": 90, "release": "Canvas/Hud/Brake"}            ... until it is let go (a click if still on it)
 //   {"frame": 61, "pointer": "down", "x": 640, "y": 360}     down | move | up | cancel, screen pixels
 //   {"frame": 62, "touch": "down", "finger": 0, "x": 10, "y": 20}   finger defaults to 0
 //   {"frame": 63, "tilt": [0.1, -0.2, -0.97]}

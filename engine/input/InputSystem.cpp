@@ -72,6 +72,18 @@ InputEvent InputEvent::ClickEvent(std::string path) {
     e.path = std::move(path);
     return e;
 }
+InputEvent InputEvent::PressEvent(std::string path) {
+    InputEvent e;
+    e.type = Type::Press;
+    e.path = std::move(path);
+    return e;
+}
+InputEvent InputEvent::ReleaseEvent(std::string path) {
+    InputEvent e;
+    e.type = Type::Release;
+    e.path = std::move(path);
+    return e;
+}
 InputEvent InputEvent::PointerEvent(PointerPhase phase, float x, float y) {
     InputEvent e;
     e.type = Type::Pointer;
@@ -97,6 +109,17 @@ InputEvent InputEvent::TextEvent(std::string text) {
     e.type = Type::Text;
     e.text = std::move(text);
     return e;
+}
+
+const char* UiActionName(InputEvent::Type type) {
+    switch (type) {
+        case InputEvent::Type::Press:
+            return "Press";
+        case InputEvent::Type::Release:
+            return "Release";
+        default:
+            return "Click";
+    }
 }
 
 const char* PointerPhaseName(InputEvent::PointerPhase phase) {
@@ -143,8 +166,10 @@ void InputSystem::Apply(const InputEvent& e) {
             if (Engine* eng = Engine::CurrentOrNull()) eng->RequestQuit();
             return;
         case InputEvent::Type::Click:
+        case InputEvent::Type::Press:
+        case InputEvent::Type::Release:
             if (onUiEvent.Empty()) {
-                Log::Warning("Click on " + e.path + ": no active EventSystem");
+                Log::Warning(std::string(UiActionName(e.type)) + " on " + e.path + ": no active EventSystem");
                 return;
             }
             break;

@@ -23,12 +23,12 @@ struct InputEvent {
     // 1-based frame the event belongs to (= Time::frameCount() during that frame); 0 = "the next
     // frame", filled in when recorded.
     int64_t frame = 0;
-    enum class Type { Key, Axis, Quit, Click, Pointer, Touch, Tilt, Text } type = Type::Key;
+    enum class Type { Key, Axis, Quit, Click, Pointer, Touch, Tilt, Text, Press, Release } type = Type::Key;
     KeyCode key = KeyCode::None;
     bool down = false;
     std::string axis;
     float value = 0;
-    std::string path;  // Click: object path of the button ("Canvas/Menu/Play")
+    std::string path;  // Click, Press, Release: object path of the button ("Canvas/Menu/Play")
     enum class PointerPhase { Down, Move, Up, Cancel } phase = PointerPhase::Down;
     float x = 0, y = 0;  // Pointer and Touch: screen pixels, origin bottom-left, y up
     int finger = 0;      // Touch
@@ -39,6 +39,9 @@ struct InputEvent {
     static InputEvent AxisEvent(std::string name, float value);
     static InputEvent QuitEvent();
     static InputEvent ClickEvent(std::string path);
+    // Holds a button down (a pedal, a hold-to-run button) until the matching release.
+    static InputEvent PressEvent(std::string path);
+    static InputEvent ReleaseEvent(std::string path);
     static InputEvent PointerEvent(PointerPhase phase, float x, float y);
     static InputEvent TouchEvent(int finger, PointerPhase phase, float x, float y);
     static InputEvent TiltEvent(Vector3 tilt);
@@ -46,12 +49,14 @@ struct InputEvent {
 };
 
 const char* PointerPhaseName(InputEvent::PointerPhase phase);  // "down", "move", "up", "cancel"
+// "Click", "Press" or "Release": how log lines name a scripted button event.
+const char* UiActionName(InputEvent::Type type);
 
 class InputSystem final : public EngineSystem {
 public:
     InputSystem();
 
-    // Key, Click, Pointer, Touch and Text events are also handed to onUiEvent, which the active
+    // Key, Click, Press, Release, Pointer, Touch and Text events are also handed to onUiEvent, which the active
     // EventSystem of engine/ui listens to. Quit asks the engine to quit.
     void Apply(const InputEvent& event);
     Hook<const InputEvent&> onUiEvent;

@@ -126,6 +126,7 @@ WorldImpl::WorldImpl()
 // Components leave the world in their disable or destroy callbacks, and the engine destroys every
 // object before its systems, so only Bullet's own references are left to undo here.
 WorldImpl::~WorldImpl() {
+    for (auto& j : joints) DropJoint(*j);
     for (auto& v : vehicles) DropVehicle(*v);
     for (auto& c : colliders)
         if (c->object && c->inWorld) world.removeCollisionObject(c->object.get());
@@ -269,6 +270,7 @@ BodyBackend* WorldImpl::FindBodyFor(const Collider& c, const BodyBackend* exclud
 }
 
 void WorldImpl::AddCollider(Collider& c) {
+    ++settingsStamp;
     if (WorldAccess::backend(c)) return;
     ColliderBackend* cb = NewColliderBackend(c);
     if (WorldAccess::kind(c) == Collider::ShapeKind::Character)
@@ -325,6 +327,7 @@ void WorldImpl::Detach(ColliderBackend& c) {
 }
 
 void WorldImpl::RemoveCollider(Collider& c, bool reportExits) {
+    ++settingsStamp;
     ColliderBackend* cb = WorldAccess::backend(c);
     if (!cb) return;
     Detach(*cb);
@@ -334,6 +337,7 @@ void WorldImpl::RemoveCollider(Collider& c, bool reportExits) {
 }
 
 void WorldImpl::ColliderChanged(Collider& c) {
+    ++settingsStamp;
     ColliderBackend* cb = WorldAccess::backend(c);
     if (!cb) return;
     bool roleChanges = cb->body && (c.isTrigger() != (cb->attachment == Attachment::BodyTrigger));
@@ -350,6 +354,7 @@ void WorldImpl::ColliderChanged(Collider& c) {
 }
 
 void WorldImpl::AddBody(Rigidbody& rb) {
+    ++settingsStamp;
     if (WorldAccess::backend(rb)) return;
     auto owned = std::make_unique<BodyBackend>();
     BodyBackend* b = owned.get();
@@ -381,11 +386,13 @@ void WorldImpl::AddBody(Rigidbody& rb) {
 }
 
 void WorldImpl::RemoveBody(Rigidbody& rb) {
+    ++settingsStamp;
     BodyBackend* b = WorldAccess::backend(rb);
     if (!b) return;
     WorldAccess::storedVelocity(rb) = FromBt(b->body->getLinearVelocity());
     WorldAccess::storedAngularVelocity(rb) = FromBt(b->body->getAngularVelocity());
     if (b->vehicle) DropVehicle(*b->vehicle);
+    DropJointsOf(*b);
     if (b->inWorld) {
         WakeAround(b->body.get());
         world.removeRigidBody(b->body.get());
@@ -404,6 +411,7 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
 }
 
 void WorldImpl::TakeBodyOut(BodyBackend& b) {
+    DropJointsOf(b);
     if (b.inWorld) {
         world.removeRigidBody(b.body.get());
         b.inWorld = false;
@@ -412,11 +420,13 @@ void WorldImpl::TakeBodyOut(BodyBackend& b) {
 }
 
 void WorldImpl::BodySettingsChanged(BodyBackend& b) {
+    ++settingsStamp;
     TakeBodyOut(b);
     b.dirty = true;
 }
 
 void WorldImpl::SetGravity(Vector3 g) {
+    ++settingsStamp;
     gravity = g;
     world.setGravity(ToBt(g));
     // Bullet only updates awake bodies; sleeping ones must fall the new way when they wake.
@@ -424,6 +434,7 @@ void WorldImpl::SetGravity(Vector3 g) {
 }
 
 void WorldImpl::ApplyBodyFlags(BodyBackend& b) {
+    ++settingsStamp;
     Rigidbody& rb = *b.rb;
     btRigidBody& body = *b.body;
     int flags = body.getFlags();
@@ -454,6 +465,7 @@ void WorldImpl::ApplyBodyFlags(BodyBackend& b) {
 }
 
 void WorldImpl::SetLayerCollision(int a, int b, bool collide) {
+    ++settingsStamp;
     uint32_t bitA = 1u << a, bitB = 1u << b;
     if (collide) {
         collideMatrix[a] |= bitB;
@@ -472,6 +484,7 @@ void WorldImpl::SetLayerCollision(int a, int b, bool collide) {
 }
 
 void WorldImpl::SetIgnorePair(Collider& a, Collider& b, bool ignore) {
+    ++settingsStamp;
     uint64_t key = PairKey(a.GetInstanceID(), b.GetInstanceID());
     if (ignore)
         ignoredPairs.insert(key);
@@ -488,6 +501,7 @@ void WorldImpl::SetIgnorePair(Collider& a, Collider& b, bool ignore) {
 }
 
 void WorldImpl::ForgetIgnores(const Collider& c) {
+    ++settingsStamp;
     if (ignoredPairs.empty()) return;
     uint32_t id = static_cast<uint32_t>(c.GetInstanceID());
     std::erase_if(ignoredPairs, [id](uint64_t k) { return (k >> 32) == id || (k & 0xFFFFFFFFu) == id; });
@@ -713,6 +727,7 @@ void WorldImpl::SyncStructure() {
     for (size_t i = 0; i < bodies.size(); ++i)
         if (bodies[i]->dirty || !bodies[i]->inWorld) RebuildBody(*bodies[i]);
     for (auto& v : vehicles) EnsureVehicle(*v);
+    SyncJoints();
     if (structureDirty) SyncStructure();  // a collider moved between bodies while rebuilding
 }
 
@@ -874,9 +889,14 @@ void WorldImpl::PostStep(float dt) {
 
 void WorldImpl::Simulate(float dt) {
     if (structureDirty) SyncStructure();
-    SyncPoses();
-    // Layers are plain fields of scene objects: changes are picked up once per step.
-    for (size_t i = 0; i < colliders.size(); ++i) {
+    // A still world has nothing to pick up: no pose anywhere changed since the last sync.
+    if (syncedPoseVersion != Transform::LatestVersion()) SyncPoses();
+    // Layers are plain fields of scene objects: changes are picked up once per step, and only
+    // when some object's layer changed at all.
+    const uint64_t layerChanges = SceneObject::LayerChanges();
+    const bool layersMayDiffer = layerChanges != seenLayerChanges;
+    seenLayerChanges = layerChanges;
+    for (size_t i = 0; layersMayDiffer && i < colliders.size(); ++i) {
         ColliderBackend& c = *colliders[i];
         int layer = c.collider->gameObject()->layer();
         if (layer == c.layer) continue;
@@ -888,9 +908,24 @@ void WorldImpl::Simulate(float dt) {
     }
     if (structureDirty) SyncStructure();
     PreStep(dt);
-    world.stepSimulation(dt, 0, dt);  // exactly one step of dt: the engine owns the fixed step
+    // A world where nothing moved, nothing changed and every body sleeps would come out of
+    // Bullet's step exactly as it went in, yet the step still walks every static object: skip it.
+    // The contacts it keeps are read as usual, so resting contacts still report.
+    const bool still = !layersMayDiffer && IsStill();
+    if (!still) world.stepSimulation(dt, 0, dt);  // exactly one step of dt: the engine owns the fixed step
     PostStep(dt);
+    CheckBrokenJoints();
     CollectContacts();
+    stillAtPoseVersion = Transform::LatestVersion();
+    stillAtSettings = settingsStamp;
+}
+
+bool WorldImpl::IsStill() const {
+    if (structureDirty || !vehicles.empty()) return false;
+    if (stillAtPoseVersion != Transform::LatestVersion() || stillAtSettings != settingsStamp) return false;
+    for (const auto& b : bodies)
+        if (b->inWorld && b->body->isActive()) return false;
+    return true;
 }
 
 namespace {

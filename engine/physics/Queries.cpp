@@ -158,7 +158,20 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     std::vector<Found> hits;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.PassesObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!filter.PassesObject(o)) return false;
+        // A lone box, sphere or capsule is intersected exactly here: Bullet's convex ray test loses
+        // hits on very large shapes (short rays onto a ground slab a few kilometres long).
+        if (o->getUserIndex() == kRoleCollider) {
+            auto* c = static_cast<ColliderBackend*>(o->getUserPointer());
+            btScalar fraction = 1;
+            btVector3 n;
+            if (RefineRayHit(world, *c, from, to, fraction, n)) {
+                const_cast<RayCollector*>(this)->Record(c, o, fraction, n);
+                return false;
+            }
+        }
+        return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         ColliderBackend* c = world.Resolve(r.m_collisionObject, ShapeIndex(r.m_localShapeInfo));
@@ -167,8 +180,11 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
                                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         btScalar fraction = r.m_hitFraction;
         RefineRayHit(world, *c, from, to, fraction, n);
+        return Record(c, r.m_collisionObject, fraction, n);
+    }
+    btScalar Record(ColliderBackend* c, const btCollisionObject* object, btScalar fraction, btVector3 n) {
         Found f{c, fraction, n.safeNormalize(), btVector3(0, 0, 0)};
-        m_collisionObject = r.m_collisionObject;
+        m_collisionObject = object;
         if (!collectAll) {
             if (any && fraction >= m_closestHitFraction) return m_closestHitFraction;
             m_closestHitFraction = fraction;

@@ -53,8 +53,25 @@ struct WheelRaycaster : btVehicleRaycaster {
             bool needsCollision(btBroadphaseProxy* proxy) const override {
                 auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
                 if (o == body.body.get() || !o->hasContactResponse()) return false;
-                if (o->getUserIndex() == kRoleCollider)
-                    return Solid(*static_cast<ColliderBackend*>(o->getUserPointer()));
+                if (o->getUserIndex() == kRoleCollider) {
+                    auto* c = static_cast<ColliderBackend*>(o->getUserPointer());
+                    if (!Solid(*c)) return false;
+                    // Boxes, spheres and capsules are met exactly here: Bullet's convex ray test
+                    // misses very large ground slabs, and the wheel would drop through the road.
+                    btScalar f = 1;
+                    btVector3 n;
+                    if (RefineRayHit(world, *c, m_rayFromWorld, m_rayToWorld, f, n)) {
+                        auto* self = const_cast<Callback*>(this);
+                        if (f < self->m_closestHitFraction) {
+                            self->m_closestHitFraction = f;
+                            self->m_collisionObject = o;
+                            self->m_hitNormalWorld = n;
+                            self->m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, f);
+                        }
+                        return false;
+                    }
+                    return true;
+                }
                 if (o->getUserIndex() != kRoleBody) return false;
                 for (const ColliderBackend* c : static_cast<BodyBackend*>(o->getUserPointer())->children)
                     if (Solid(*c)) return true;

@@ -93,7 +93,9 @@ void Rigidbody::SetVelocity(Vector3 v) {
         velocity_ = v;
         return;
     }
-    if (backend_->kinematic) return;  // kinematic bodies move by their transform only
+    // A body turned dynamic this frame takes the velocity at once (a ragdoll or a knocked-over
+    // prop is set moving in the same frame it is released).
+    if (Built(backend_)->kinematic) return;  // kinematic bodies move by their transform only
     btRigidBody& body = *backend_->body;
     body.setLinearVelocity(ToBt(v) * body.getLinearFactor());
     body.activate(true);
@@ -108,7 +110,7 @@ void Rigidbody::SetAngularVelocity(Vector3 w) {
         angularVelocity_ = w;
         return;
     }
-    if (backend_->kinematic) return;
+    if (Built(backend_)->kinematic) return;
     btRigidBody& body = *backend_->body;
     body.setAngularVelocity(ToBt(w) * body.getAngularFactor());
     body.activate(true);

@@ -12,11 +12,18 @@ class IRenderer {
 public:
     virtual ~IRenderer() = default;
     virtual void Submit(const RenderFrame& frame) = 0;
+    // False when nobody looks at the frames: the render phase then builds no draw list at all
+    // (RenderSystem::BuildFrame still builds one when asked).
+    virtual bool WantsFrames() const { return true; }
 };
 
 class NullRenderer final : public IRenderer {
 public:
+    // By default it counts what every frame would have drawn; a headless run that shows nothing
+    // makes one that skips the draw list entirely.
+    explicit NullRenderer(bool countsFrames = true) : countsFrames_(countsFrames) {}
     void Submit(const RenderFrame& frame) override;
+    bool WantsFrames() const override { return countsFrames_; }
 
     int64_t framesSubmitted() const { return frames_; }
     int64_t itemsSubmitted() const { return items_; }  // over all frames, counted per camera
@@ -30,6 +37,7 @@ public:
     const std::vector<int32_t>& lastDrawnRendererIds() const { return lastDrawn_; }
 
 private:
+    bool countsFrames_ = true;
     int64_t frames_ = 0;
     int64_t items_ = 0;
     int lastCameras_ = 0;

@@ -50,11 +50,18 @@ void RenderSystem::Register(ParticleSystem* p) {
 }
 
 void RenderSystem::Prune() {
+    // References only go empty when something is destroyed; in a quiet frame there is nothing to do.
+    if (Engine* e = Engine::CurrentOrNull()) {
+        const size_t registered = cameras_.size() + renderers_.size() + lights_.size() + particleSystems_.size();
+        if (e->DestroyCount() == prunedAtDestroyCount_ && registered == prunedRegistered_) return;
+        prunedAtDestroyCount_ = e->DestroyCount();
+    }
     auto dead = [](const auto& ref) { return !ref; };
     std::erase_if(cameras_, dead);
     std::erase_if(renderers_, dead);
     std::erase_if(lights_, dead);
     std::erase_if(particleSystems_, dead);
+    prunedRegistered_ = cameras_.size() + renderers_.size() + lights_.size() + particleSystems_.size();
 }
 
 void RenderSystem::CollectActiveCameras(std::vector<Camera*>& out) const {
@@ -95,6 +102,7 @@ void RenderSystem::RunPhase(SystemPhase phase) {
         for (size_t i = 0; i < n; ++i)
             if (ParticleSystem* p = particleSystems_[i].get(); p && p->isActiveAndEnabled()) p->Simulate(dt);
     } else if (phase == SystemPhase::Render) {
+        if (!renderer_->WantsFrames()) return;
         BuildFrame();
         renderer_->Submit(frame_);
     }

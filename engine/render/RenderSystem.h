@@ -68,6 +68,8 @@ private:
     std::vector<Bounds> boundsScratch_;
     std::vector<char> drawableScratch_;
     std::vector<Camera*> cameraScratch_;
+    uint64_t prunedAtDestroyCount_ = ~uint64_t{0};
+    size_t prunedRegistered_ = 0;
 };
 
 }  // namespace engine

@@ -54,12 +54,22 @@ Matrix4x4 Renderer::localToWorldMatrix() const {
 }
 
 Bounds Renderer::TransformBounds(const Bounds& local) const {
+    const Transform* t = transform();
+    const uint64_t version = t ? t->version() : 0;
+    auto same = [](Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (t && version == cachedVersion_ && same(local.center, cachedLocal_.center) && same(local.extents, cachedLocal_.extents))
+        return cachedWorld_;
     const Matrix4x4 m = localToWorldMatrix();
     Bounds out;
     out.center = m.MultiplyPoint3x4(local.center);
     for (int i = 0; i < 3; ++i)
         out.extents[i] = std::fabs(m.m[i][0]) * local.extents.x + std::fabs(m.m[i][1]) * local.extents.y +
                          std::fabs(m.m[i][2]) * local.extents.z;
+    if (t) {
+        cachedVersion_ = version;
+        cachedLocal_ = local;
+        cachedWorld_ = out;
+    }
     return out;
 }
 

@@ -2,6 +2,7 @@
 // Base of everything that draws: enabled flag, materials, shadow flags, world bounds, visibility.
 // A renderer is visible when it is enabled on an active object, has something to draw, and its
 // world bounds meet the view volume of at least one enabled camera that renders its layer.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,11 @@ protected:
     Bounds TransformBounds(const Bounds& local) const;
 
 private:
+    // The last answer of TransformBounds: recomputed only when the local box or a pose on the
+    // transform's chain changed, so unmoved renderers cost a version check per frame.
+    mutable Bounds cachedLocal_;
+    mutable Bounds cachedWorld_;
+    mutable uint64_t cachedVersion_ = 0;
     std::vector<std::shared_ptr<Material>> materials_;
     bool ownsMaterial_ = false;
 };

@@ -153,10 +153,14 @@ void UiSystem::OrderCanvases() {
         s.depth = n;
         sortBuffer_.push_back(s);
     }
-    std::stable_sort(sortBuffer_.begin(), sortBuffer_.end(), [](const Sorted& a, const Sorted& b) {
+    // A stable insertion sort in place: a handful of canvases, usually already in order, and no
+    // temporary buffer (the library's stable sort allocates one every frame).
+    auto before = [](const Sorted& a, const Sorted& b) {
         if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
         return std::lexicographical_compare(a.path, a.path + a.depth, b.path, b.path + b.depth);
-    });
+    };
+    for (size_t i = 1; i < sortBuffer_.size(); ++i)
+        for (size_t j = i; j > 0 && before(sortBuffer_[j], sortBuffer_[j - 1]); --j) std::swap(sortBuffer_[j], sortBuffer_[j - 1]);
     ordered_.clear();
     for (const Sorted& s : sortBuffer_) ordered_.push_back(s.canvas);
 }
@@ -166,20 +170,22 @@ void UiSystem::Layout() {
     for (Canvas* c : ordered_) {
         RectTransform* rt = c->rectTransform();
         rt->SyncSelf(Rect{});
+        // Each node's rectangle comes from its parent's, handed down the walk, so a deep
+        // hierarchy costs one step per node rather than a climb to the canvas for each.
         struct Walk {
-            static void Tree(RectTransform& node) {
+            static void Tree(RectTransform& node, const Rect& parentRect) {
                 if (auto* group = node.gameObject()->GetComponent<HorizontalLayoutGroup>();
                     group && group->isActiveAndEnabled())
                     group->Arrange();
-                Rect r = node.rect();
+                const Rect r = node.RectIn(parentRect);
                 for (Transform* ch : node.transform()->children())
                     if (auto* crt = ch->gameObject()->GetComponent<RectTransform>()) {
                         crt->SyncSelf(r);
-                        Tree(*crt);
+                        Tree(*crt, r);
                     }
             }
         };
-        Walk::Tree(*rt);
+        Walk::Tree(*rt, Rect{});
     }
     for (size_t i = 0; i < selectables_.size(); ++i) selectables_[i]->RefreshVisual();
 }

@@ -96,6 +96,7 @@ void EventSystem::OnDisable() {
     // Presses in progress end without a click, so nothing held (a pedal, a drag) outlives the switch.
     for (auto& [id, state] : pointers_)
         if (state.pressed) PointerUp(id, state.data.position, true);
+    while (!scriptedPresses_.empty()) ScriptedRelease(scriptedPresses_.begin()->first, true);
     for (const InputEvent& e : queue_)
         if (e.type == InputEvent::Type::Click) Log::Warning("Click on " + e.path + ": no active EventSystem");
     queue_.clear();
@@ -135,6 +136,12 @@ void EventSystem::Handle(const InputEvent& e) {
         }
         case InputEvent::Type::Click:
             ScriptedClick(e.path);
+            break;
+        case InputEvent::Type::Press:
+            ScriptedPress(e.path);
+            break;
+        case InputEvent::Type::Release:
+            ScriptedRelease(e.path, false);
             break;
         case InputEvent::Type::Text:
             if (SceneObject* s = selected_.get())
@@ -241,8 +248,11 @@ void EventSystem::PointerUp(int id, Vector2 p, bool cancelled) {
     d.eligibleForClick = false;
 }
 
-void EventSystem::ScriptedClick(const std::string& path) {
-    auto warn = [&](const char* why) { Log::Warning("Click on " + path + ": " + why); };
+SceneObject* EventSystem::ScriptTarget(const std::string& path, const char* action) {
+    auto warn = [&](const char* why) -> SceneObject* {
+        Log::Warning(std::string(action) + " on " + path + ": " + why);
+        return nullptr;
+    };
     SceneObject* target = FindObjectByPath(path, /*includeInactive=*/true);
     while (target && !HasAnyHandler<IPointerClickHandler>(*target) && !HasAnyHandler<IPointerDownHandler>(*target))
         target = Parent(target);
@@ -255,6 +265,49 @@ void EventSystem::ScriptedClick(const std::string& path) {
     if (!groups.interactable || !groups.blocksRaycasts) return warn("blocked by a canvas group");
     Canvas* canvas = RootCanvasOf(*target);
     if (!canvas || !canvas->isActiveAndEnabled()) return warn("button is not on an enabled canvas");
+    return target;
+}
+
+void EventSystem::ScriptedPress(const std::string& path) {
+    if (scriptedPresses_.count(path)) {
+        Log::Warning("Press on " + path + ": already held");
+        return;
+    }
+    SceneObject* target = ScriptTarget(path, "Press");
+    if (!target) return;
+    PointerEventData d;
+    // Each held button is its own finger, so two pedals can be held at once.
+    d.pointerId = kScriptedClickPointerId - 1 - static_cast<int>(scriptedPresses_.size());
+    if (auto* rt = target->GetComponent<RectTransform>()) d.position = d.pressPosition = rt->ScreenRect().center();
+    d.pointerCurrentRaycast = target;
+    DeselectUnless(target);
+    SceneObject* down = HandlerObject<IPointerDownHandler>(target);
+    d.pointerPress = down ? down : HandlerObject<IPointerClickHandler>(target);
+    d.eligibleForClick = true;
+    if (down) Execute<IPointerDownHandler>(down, [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
+    scriptedPresses_[path] = d;
+}
+
+void EventSystem::ScriptedRelease(const std::string& path, bool cancelled) {
+    auto it = scriptedPresses_.find(path);
+    if (it == scriptedPresses_.end()) {
+        Log::Warning("Release on " + path + ": not held");
+        return;
+    }
+    PointerEventData d = it->second;
+    scriptedPresses_.erase(it);
+    SceneObject* press = d.pointerPress.get();
+    if (press) Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+    // Let go on the button it pressed: a click, as a finger lifting there gives one.
+    SceneObject* target = d.pointerCurrentRaycast.get();
+    if (!cancelled && press && target && target->activeInHierarchy() && d.eligibleForClick &&
+        HandlerObject<IPointerClickHandler>(target) == press)
+        Execute<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
+}
+
+void EventSystem::ScriptedClick(const std::string& path) {
+    SceneObject* target = ScriptTarget(path, "Click");
+    if (!target) return;
 
     // The same sequence a finger makes on the button's centre, without hit testing: a script names
     // the button it means.

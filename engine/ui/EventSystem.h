@@ -119,10 +119,15 @@ private:
     void PointerMove(int id, Vector2 p);
     void PointerUp(int id, Vector2 p, bool cancelled);
     void ScriptedClick(const std::string& path);
+    // The button a scripted event names, if it can take input now (else warns and gives null).
+    SceneObject* ScriptTarget(const std::string& path, const char* action);
+    void ScriptedPress(const std::string& path);
+    void ScriptedRelease(const std::string& path, bool cancelled);
     void DeselectUnless(SceneObject* hit);
 
     std::vector<InputEvent> queue_;
     std::map<int, PointerState> pointers_;
+    std::map<std::string, PointerEventData> scriptedPresses_;  // held by an input file, by path
     Ref<SceneObject> selected_;
     Hook<const InputEvent&>::Subscription subscription_;
 };

@@ -28,7 +28,14 @@ Rect RectTransform::rect() const {
         Vector2 size = c->SizeInCanvasUnits();
         return {-size.x / 2, -size.y / 2, size.x, size.y};
     }
-    Rect parent = ParentRectValue();
+    return RectIn(ParentRectValue());
+}
+
+Rect RectTransform::RectIn(const Rect& parent) const {
+    if (const Canvas* c = RootCanvasHere(*gameObject())) {
+        Vector2 size = c->SizeInCanvasUnits();
+        return {-size.x / 2, -size.y / 2, size.x, size.y};
+    }
     Vector2 size(parent.width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
                  parent.height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y);
     return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};

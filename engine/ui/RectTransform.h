@@ -64,6 +64,8 @@ private:
     friend class UiSystem;
     friend class HorizontalLayoutGroup;
     Rect ParentRectValue() const;
+    // The rectangle given the parent's, for walks that already hold it (no climb up the chain).
+    Rect RectIn(const Rect& parentRect) const;
     Vector2 AnchorReference(const Rect& parentRect) const;
     // Writes the transform's local position from the layout, or adopts a direct move of it.
     void SyncSelf(const Rect& parentRect);

@@ -40,9 +40,13 @@ public:
     void RunPhase(engine::SystemPhase phase) override {
         if (phase != engine::SystemPhase::AfterLateUpdate) return;
         std::erase_if(hubs_, [](const engine::Ref<CentralNotificationSystem>& h) { return !h; });
-        const auto hubs = hubs_;
-        for (const auto& h : hubs)
+        // By position over the hubs present now: one made by a dispatched action (it lands at the
+        // end) waits for the next frame, and nothing is copied.
+        const size_t n = hubs_.size();
+        for (size_t i = 0; i < n && i < hubs_.size(); ++i) {
+            CentralNotificationSystem* h = hubs_[i].get();
             if (h && h->started() && h->isActiveAndEnabled()) h->Dispatch();
+        }
     }
 
 private:

@@ -5,5 +5,7 @@
 
 class Collector final : public engine::Component {
 public:
+    bool onVehicle = false;  // editor data: set on the player's vehicles, whose bays and gates may be theirs only
+
     void OnTriggerEnter(engine::Collider& other) override;
 };

@@ -18,6 +18,8 @@ float BarsStateLength(GameManager* gm) {
 }  // namespace
 
 engine::Transform* LevelInfo::FindWalkingCharacter() {
+    if (walkingCharacterSource)
+        if (engine::Transform* named = walkingCharacterSource()) return named;
     auto* walker = engine::FindObjectOfType<character::ThirdPersonCharacter>();
     return walker ? walker->transform() : nullptr;
 }

@@ -2,6 +2,7 @@
 // The root of one level: where the walking character starts, whether the level's countdown runs,
 // how long a win waits before its panel, the opening objective text and the level's cut scenes
 // (objects shown for a fixed time between the cinematic bars).
+#include <functional>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -38,8 +39,10 @@ public:
     // The chosen character (character selection) starts at the spawn point.
     void SetupControllerCharacter(engine::SceneObject* controllerCharacter);
 
-    // The walking character the level places at its spawn: the scene's active third-person walker.
+    // The walking character the level places at its spawn: the one the enter/exit coordinator
+    // names when it runs (it sets the source below), else the scene's active third-person walker.
     static engine::Transform* FindWalkingCharacter();
+    static inline std::function<engine::Transform*()> walkingCharacterSource;
 
     void OnStart() override;
 

@@ -93,7 +93,10 @@ void CollectibleBehaviour::CollectiblesCollected(int valueForIncrement, Collecti
 void Collector::OnTriggerEnter(engine::Collider& other) {
     engine::SceneObject* obj = other.gameObject();
     if (!obj) return;
-    if (auto* collectible = obj->GetComponent<ICollectible>()) collectible->OnCollect();
+    auto* collectible = obj->GetComponent<ICollectible>();
+    if (!collectible) return;
+    if (auto* bay = dynamic_cast<ParkingCollectibles*>(collectible); bay && bay->vehiclesOnly && !onVehicle) return;
+    collectible->OnCollect();
 }
 
 // ---------------------------------------------------------------- ParkingCollectibles
@@ -168,7 +171,8 @@ void SimpleLevelWin::OnStart() {
 void SimpleLevelWin::OnTriggerEnter(engine::Collider& other) {
     if (!winOnTriggerEnter) return;
     engine::SceneObject* obj = other.gameObject();
-    if (!obj || !obj->GetComponentInParent<Collector>()) return;
+    Collector* side = obj ? obj->GetComponentInParent<Collector>() : nullptr;
+    if (!side || (vehiclesOnly && !side->onVehicle)) return;
     LevelWin();
 }
 

@@ -16,6 +16,7 @@ public:
     // Editor data.
     ParkingType parkingType = ParkingType::None;
     engine::Ref<engine::Transform> alignTransform;
+    bool vehiclesOnly = false;  // a bay of a driving challenge: walking into it parks nothing
 
     static inline engine::Hook<engine::Transform*, ParkingType> OnParked;
 

@@ -8,6 +8,7 @@ class GameManager;
 class SimpleLevelWin final : public engine::Component {
 public:
     bool winOnTriggerEnter = true;  // editor data
+    bool vehiclesOnly = false;      // editor data: only the player's vehicle passing through wins
     engine::Ref<GameManager> gameManager;
 
     void LevelWin();

@@ -13,6 +13,7 @@
 #include "game/flow/SoundManager.h"
 #include "game/menu/MenuInput.h"
 #include "game/menu/Tweaks.h"
+#include "packages/car/CarSettings.h"
 #include "game/services/HapticEffectSource.h"
 
 using engine::Prefs::GetFloat;
@@ -63,6 +64,8 @@ void Settings::OnStart() {
         batch.Commit();
         engine::Log::Info("Settings: first-run defaults for " + std::to_string(deviceMem) + " MB written");
     }
+    // The stored unit holds from the start, not only once the player touches the choice again.
+    ApplySpeedUnit(GetInt(k.speedMeterPref));
     engine::QualitySettings::SetQualityLevel(std::clamp(GetInt(k.qualitySettingPref), 0, 2), true);
     Display(graphicsSetting, GetInt(k.qualitySettingPref));
     Display(shadowSetting, GetInt(k.shadowSettingPref));
@@ -122,8 +125,13 @@ void Settings::OnToggleMap(int i) {
     Display(mapSetting, i);
 }
 
+void Settings::ApplySpeedUnit(int i) {
+    if (i == 0 || i == 1) car::Settings().speedUnit = car::SpeedUnitFromIndex(i, car::Settings().speedUnit);
+}
+
 void Settings::OnSpeedMeterType(int i) {
     SetInt(setupScriptable->speedMeterPref, i);
+    ApplySpeedUnit(i);
     Display(speedMeterSetting, i);
 }
 
@@ -136,6 +144,12 @@ void Settings::OnToggleVibration(int i) {
 
 void Settings::OnToggleControls(int i) {
     SetInt(setupScriptable->controlPref, i);
+    switch (i) {
+        case 0: car::Settings().mobileController = car::MobileControllerType::TouchScreenButtons; break;
+        case 1: car::Settings().mobileController = car::MobileControllerType::SteeringWheel; break;
+        case 2: car::Settings().mobileController = car::MobileControllerType::Gyro; break;
+        default: break;  // an unknown scheme leaves the cars as they are
+    }
     RefreshControlStatus(i);
 }
 

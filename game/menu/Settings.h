@@ -78,6 +78,8 @@ public:
     // Value setters.
     void OnToggleMap(int i);
     void OnSpeedMeterType(int i);
+    // Points the car package at speed unit i (0 km/h, 1 mph); any other value keeps the current unit.
+    static void ApplySpeedUnit(int i);
     void OnToggleVibration(int i);
     void OnToggleControls(int i);
     void OnChangeQualitySetting(int q);

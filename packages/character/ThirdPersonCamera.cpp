@@ -7,6 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/Camera.h"
+#include "packages/vcam/VirtualCamera.h"
 
 namespace character {
 using engine::Mathf;
@@ -60,6 +61,8 @@ void ThirdPersonCamera::Place(float dt) {
     transform()->SetPosition(eye);
     transform()->LookAt(look);
     if (auto* cam = GetComponent<engine::Camera>()) cam->fieldOfView = now_.fieldOfView;
+    // As a rig of the main camera's brain the lens is the virtual camera's.
+    if (auto* rig = GetComponent<vcam::VirtualCamera>()) rig->lens.fieldOfView = now_.fieldOfView;
 }
 
 }  // namespace character

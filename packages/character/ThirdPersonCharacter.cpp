@@ -18,7 +18,9 @@ void ThirdPersonCharacter::OnCreate() {
     }
 }
 
-bool ThirdPersonCharacter::isGrounded() const { return controller_ && controller_->isGrounded(); }
+bool ThirdPersonCharacter::isGrounded() const {
+    return controller_ && controller_->isGrounded();
+}
 
 void ThirdPersonCharacter::OnUpdate() {
     const float dt = engine::Time::deltaTime();
@@ -35,9 +37,9 @@ void ThirdPersonCharacter::OnUpdate() {
         }
         input = Vector3::ClampMagnitude(forward * v + right * h, 1.0f);
     }
-    running_ = input.SqrMagnitude() > 0 &&
-               (runHeld_ || runLocked_ || engine::Input::GetKey(engine::KeyCode::LeftShift) ||
-                engine::Input::GetKey(engine::KeyCode::RightShift));
+    running_ =
+        input.SqrMagnitude() > 0 && (runHeld_ || runLocked_ || engine::Input::GetKey(engine::KeyCode::LeftShift) ||
+                                     engine::Input::GetKey(engine::KeyCode::RightShift));
     Vector3 horizontal = input * (running_ ? runSpeed : walkSpeed);
     if (input.SqrMagnitude() > 1e-4f) {
         engine::Quaternion want = engine::Quaternion::LookRotation(input, Vector3::up);
@@ -51,6 +53,30 @@ void ThirdPersonCharacter::OnUpdate() {
     controller_->Move((horizontal + Vector3::up * verticalSpeed_) * dt);
     if (controller_->isGrounded() && verticalSpeed_ < -2.0f) verticalSpeed_ = -2.0f;
     velocity_ = (transform()->position() - before) / dt;
+    Animate(Vector3::ProjectOnPlane(velocity_, Vector3::up).Magnitude());
+}
+
+void ThirdPersonCharacter::Animate(float groundSpeed) {
+    // Looked up again while missing: a body can be put on the walker after it started.
+    if (!animator) animator = GetComponentInChildren<engine::Animator>(true);
+    engine::Animator* a = animator.get();
+    if (!a) return;
+    // A run only shows once the body really goes faster than a walk (pushing into a wall with
+    // the run button held stays a walk or a stand).
+    const float runAbove = walkSpeed + 0.25f * (runSpeed - walkSpeed);
+    const std::string& want = groundSpeed < movingThreshold        ? idleState
+                              : running_ && groundSpeed > runAbove ? runState
+                                                                   : walkState;
+    if (matchPlaybackToSpeed) {
+        // The feet keep pace with the ground: half a push of the stick walks at half the cadence
+        // instead of stepping on the spot.
+        const float nominal = want == runState ? runSpeed : want == walkState ? walkSpeed : 0.0f;
+        a->speed = nominal > 0 ? engine::Mathf::Clamp(groundSpeed / nominal, 0.5f, 1.5f) : 1.0f;
+    }
+    if (want == locomotion_ && requestedOn_.get() == a) return;
+    locomotion_ = want;
+    requestedOn_ = a;  // a new body gets its state even when the speed band did not change
+    a->CrossFadeInFixedTime(want, locomotionFade);
 }
 
 }  // namespace character

@@ -41,6 +41,8 @@ TEST(MenuJourneyTest, ClicksThroughProfileGarageAndSettingsIntoTheChosenLevel) {
     EXPECT_TRUE(HasLine(r, "[info] VehicleSelection: vehicle 1 selected"));
     EXPECT_TRUE(HasLine(r, "[info] Menu: starting mode 1, level 0 with vehicle 1")) << r.out;
     EXPECT_TRUE(HasLine(r, "[info] Scene loaded: Gameplay (3)")) << r.out;
+    // The car bought and chosen in the garage is the one waiting at the level's start.
+    EXPECT_NE(r.out.find("[info] Player vehicle 1 placed at "), std::string::npos) << r.out;
 
     std::ifstream analytics(dir / "analytics.jsonl");
     std::stringstream events;

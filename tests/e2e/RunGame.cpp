@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 extern char** environ;
@@ -60,6 +61,40 @@ RunResult RunCitydrive(const std::vector<std::string>& args) {
     r.err = Slurp(errPath);
     std::filesystem::remove_all(dir);
     return r;
+}
+
+std::vector<std::string> ReplayArgs(const std::filesystem::path& inputFile) {
+    std::vector<std::string> args = {"--input", inputFile.string()};
+    static const std::regex level(R"(.*_mode(\d+)_level(\d+)\.jsonl)");
+    std::smatch m;
+    const std::string name = inputFile.filename().string();
+    if (std::regex_match(name, m, level)) args.insert(args.end(), {"--start", m[1].str() + ":" + m[2].str()});
+    args.insert(args.end(), {"--seed", "11", "--clock", "2026-12-23T12:00:00"});
+    return args;
+}
+
+int SpawnCitydrive(const std::vector<std::string>& args, const std::filesystem::path& outFile,
+                   const std::filesystem::path& errFile) {
+    std::vector<std::string> argv = {CITYDRIVE_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), environ) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+int WaitCitydrive(int pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace e2e

@@ -134,8 +134,7 @@ void BM_RaycastBullet(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastBullet);
 
-// ---- one step with 50 moving bodies ----
-constexpr int kBodies = 50;
+// ---- one step with N moving bodies (50 as before; 10, 100 and 1000 for the cost per body) ----
 constexpr float kArena = 10.0f;
 
 void BM_StepEngine(benchmark::State& state) {
@@ -153,7 +152,8 @@ void BM_StepEngine(benchmark::State& state) {
         box->SetSize(Vector3::one * (2 * kArena + 2) - n * (2 * kArena + 1));
         box->SetMaterial(bouncy);
     }
-    for (int i = 0; i < kBodies; ++i) {
+    const int bodies = static_cast<int>(state.range(0));
+    for (int i = 0; i < bodies; ++i) {
         SceneObject* o = SceneObject::Create("Body");
         o->transform()->SetPosition(Random::insideUnitSphere() * (kArena * 0.8f));
         auto* s = o->AddComponent<SphereCollider>();
@@ -168,8 +168,9 @@ void BM_StepEngine(benchmark::State& state) {
         world.RunPhase(SystemPhase::FixedSimulate);
         world.RunPhase(SystemPhase::FixedDispatch);
     }
+    state.SetItemsProcessed(state.iterations() * bodies);
 }
-BENCHMARK(BM_StepEngine);
+BENCHMARK(BM_StepEngine)->Arg(50)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_StepBullet(benchmark::State& state) {
     btDefaultCollisionConfiguration config;
@@ -201,15 +202,17 @@ void BM_StepBullet(benchmark::State& state) {
         add(shapes.back().get(), 0, btVector3(p.x, p.y, p.z), btVector3(0, 0, 0));
     }
     shapes.push_back(std::make_unique<btSphereShape>(0.4f));
-    for (int i = 0; i < kBodies; ++i) {
+    const int count = static_cast<int>(state.range(0));
+    for (int i = 0; i < count; ++i) {
         Vector3 p = Random::insideUnitSphere() * (kArena * 0.8f);
         Vector3 v = Random::onUnitSphere() * 8.0f;
         add(shapes.back().get(), 1, btVector3(p.x, p.y, p.z), btVector3(v.x, v.y, v.z));
     }
     for (auto _ : state) world.stepSimulation(0.02f, 0, 0.02f);
+    state.SetItemsProcessed(state.iterations() * count);
     for (auto& b : bodies) world.removeRigidBody(b.get());
 }
-BENCHMARK(BM_StepBullet);
+BENCHMARK(BM_StepBullet)->Arg(50)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

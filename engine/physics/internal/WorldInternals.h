@@ -15,6 +15,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -49,6 +50,7 @@ constexpr float kContactOffset = 0.01f;
 
 struct BodyBackend;
 struct VehicleBackend;
+struct JointBackend;
 struct WorldImpl;
 
 // Triangle data shared by every static MeshCollider that uses the same CollisionMesh.
@@ -114,6 +116,17 @@ struct BodyBackend {
     VehicleBackend* vehicle = nullptr;
 };
 
+// A joint's Bullet constraint. Built only while both bodies are in the world and dropped before
+// either leaves it, so the constraint never refers to a body Bullet no longer steps (or that is gone).
+struct JointBackend {
+    Joint* joint = nullptr;
+    size_t index = 0;
+    BodyBackend* a = nullptr;  // as built
+    BodyBackend* b = nullptr;  // null: held to the world
+    std::unique_ptr<btTypedConstraint> constraint;
+    bool inWorld = false;
+};
+
 struct VehicleBackend {
     RaycastVehicle* component = nullptr;
     size_t index = 0;
@@ -127,6 +140,14 @@ struct WorldAccess {
     static ColliderBackend*& backend(const Collider& c) { return const_cast<Collider&>(c).backend_; }
     static BodyBackend*& backend(const Rigidbody& r) { return const_cast<Rigidbody&>(r).backend_; }
     static VehicleBackend*& backend(const RaycastVehicle& v) { return const_cast<RaycastVehicle&>(v).backend_; }
+    static JointBackend*& backend(const Joint& j) { return const_cast<Joint&>(j).backend_; }
+    static Joint& joint(const JointBackend& j) { return *j.joint; }
+    static bool& jointBroken(Joint& j) { return j.broken_; }
+    static bool& connectedFrameSet(Joint& j) { return j.connectedFrameSet_; }
+    static Vector3& connectedPosition(Joint& j) { return j.connectedPosition_; }
+    static Quaternion& connectedRotation(Joint& j) { return j.connectedRotation_; }
+    static bool wantsConnected(const Joint& j) { return j.wantsConnected_; }
+    static const Ref<Rigidbody>& connected(const Joint& j) { return j.connected_; }
     static Collider::ShapeKind kind(const Collider& c) { return c.kind_; }
     static std::vector<VehicleWheel>& wheels(RaycastVehicle& v) { return v.wheels_; }
     static Vector3& storedVelocity(Rigidbody& r) { return r.velocity_; }
@@ -246,10 +267,18 @@ struct WorldImpl {
     std::vector<BodyBackend*> writeOrder;  // bodies by depth in the hierarchy: parents write back first
     bool writeOrderDirty = true;
     std::vector<std::unique_ptr<VehicleBackend>> vehicles;
+    std::vector<std::unique_ptr<JointBackend>> joints;  // after bodies: freed before them
     std::unordered_map<const CollisionMesh*, std::weak_ptr<MeshShapeData>> meshCache;
     uint32_t nextSerial = 1;
     bool structureDirty = true;
     uint64_t syncedPoseVersion = 0;
+    uint64_t seenLayerChanges = ~uint64_t{0};
+    // Grows with every change of the world's make-up or settings; with the pose version it tells
+    // whether anything happened since the last step.
+    uint64_t settingsStamp = 0;
+    uint64_t stillAtPoseVersion = 0;
+    uint64_t stillAtSettings = ~uint64_t{0};
+    bool IsStill() const;
 
     std::vector<ContactSample> samples;
     std::vector<ActivePair> active;  // sorted by key
@@ -276,6 +305,9 @@ struct WorldImpl {
     void BodySettingsChanged(BodyBackend& b);
     void AddVehicle(RaycastVehicle& v);
     void RemoveVehicle(RaycastVehicle& v);
+    void AddJoint(Joint& j);
+    void RemoveJoint(Joint& j);
+    void JointChanged(Joint& j);
     void SetGravity(Vector3 g);
     void ApplyBodyFlags(BodyBackend& b);
     void SetLayerCollision(int a, int b, bool collide);
@@ -317,6 +349,10 @@ private:
     void UpdateBodyTriggers(BodyBackend& b);
     void UpdateMemberLocals(BodyBackend& b, bool force);
     void SyncBodyPose(BodyBackend& b, bool forStep);
+    void DropJointsOf(const BodyBackend& b);
+    void DropJoint(JointBackend& j);
+    void SyncJoints();
+    void CheckBrokenJoints();
     void EnsureVehicle(VehicleBackend& v);
     void DropVehicle(VehicleBackend& v);
     void PrepareVehicles(float dt);

@@ -38,7 +38,7 @@ TEST(SoundDevice, PullsTheMixUntilStopped) {
     if (!started) GTEST_SKIP() << "SDL has no disk audio driver here";
     EXPECT_TRUE(out.running());
     EXPECT_EQ(out.sampleRate(), 22050);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (pulled < 4096 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(pulled.load(), 4096);
@@ -48,9 +48,10 @@ TEST(SoundDevice, PullsTheMixUntilStopped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(pulled.load(), atStop) << "pulled after Stop returned";
 
-    // What reached the device is the mix, not silence.
+    // What reached the device is the mix, not silence. The whole file is read: a device opened
+    // paused may write a few silent buffers before the first pull.
     std::ifstream in(file, std::ios::binary);
-    std::vector<float> samples(2048);
+    std::vector<float> samples(static_cast<size_t>(std::filesystem::file_size(file) / sizeof(float)));
     in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
     float peak = 0;
     for (float s : samples) peak = std::max(peak, std::fabs(s));

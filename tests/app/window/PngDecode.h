@@ -64,7 +64,8 @@ inline Decoded Decode(const std::vector<uint8_t>& file) {
         const uint8_t* in = &raw[static_cast<size_t>(y) * (stride + 1) + 1];
         uint8_t* out = &d.pixels[static_cast<size_t>(y) * stride];
         for (size_t i = 0; i < stride; ++i) {
-            uint8_t above = y > 0 ? out[i - stride] : 0;
+            // The row above by index: stepping back from `out` would wrap the unsigned offset.
+            uint8_t above = y > 0 ? d.pixels[static_cast<size_t>(y - 1) * stride + i] : 0;
             if (filter == 0)
                 out[i] = in[i];
             else if (filter == 2)

@@ -92,7 +92,8 @@ TEST(InputScriptParse, MalformedLinesAreNamedByLineNumber) {
         {R"({"frame": 6, "quit": true)", "line 4: bad JSON"},
         {R"(frame 6 quit)", "line 4: bad JSON"},
         {R"([6, "quit"])", "line 4: expected a JSON object"},
-        {R"({"frame": 6})", "line 4: no event (expected one of key, axis, quit, click, pointer, touch, tilt, text)"},
+        {R"({"frame": 6})",
+         "line 4: no event (expected one of key, axis, quit, click, press, release, pointer, touch, tilt, text)"},
         {R"({"frame": 6, "key": "W", "down": true, "axis": "Vertical"})",
          "line 4: more than one event (\"key\" and \"axis\")"},
         {R"({"frame": 6, "axis": "Vertical"})", "line 4: missing \"value\""},
@@ -229,6 +230,48 @@ TEST_F(InputRecordingTest, PlaybackAppliesEachEventBeforeItsFrame) {
     }
     EXPECT_TRUE(playback.Finished());
     EXPECT_EQ(probe->heldFrames, (std::vector<int64_t>{3, 4}));
+}
+
+TEST(InputScriptParse, PressAndReleaseNameTheButtonTheyHold) {
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(
+        Parse("{\"frame\": 3, \"press\": \"Canvas/Hud/Brake\"}\n"
+              "{\"frame\": 9, \"release\": \"Canvas/Hud/Brake\"}\n",
+              script, error))
+        << error;
+    ASSERT_EQ(script.events.size(), 2u);
+    EXPECT_EQ(script.events[0].type, Type::Press);
+    EXPECT_EQ(script.events[0].path, "Canvas/Hud/Brake");
+    EXPECT_EQ(script.events[1].type, Type::Release);
+    EXPECT_EQ(script.events[1].frame, 9);
+    EXPECT_EQ(InputScript::ToLine(script.events[0]), "{\"frame\":3,\"press\":\"Canvas/Hud/Brake\"}");
+    EXPECT_EQ(InputScript::ToLine(script.events[1]), "{\"frame\":9,\"release\":\"Canvas/Hud/Brake\"}");
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"{\"frame\": 3, \"press\": \"\"}", "line 1: \"press\" must be an object path"},
+        {"{\"frame\": 3, \"release\": 7}", "line 1: \"release\" must be an object path"},
+        {"{\"frame\": 3, \"press\": \"A\", \"down\": true}", "line 1: unexpected field \"down\" in a press event"},
+        {"{\"frame\": 3, \"press\": \"A\", \"release\": \"A\"}",
+         "line 1: more than one event (\"press\" and \"release\")"},
+    };
+    for (auto [line, why] : bad) {
+        InputScript out;
+        std::string err;
+        EXPECT_FALSE(Parse(line, out, err)) << line;
+        EXPECT_EQ(err, why) << line;
+    }
+}
+
+TEST_F(InputRecordingTest, HeldButtonsAreRecordedAndReplayed) {
+    std::ostringstream file;
+    InputRecorder recorder(file);
+    input().SetRecorder(&recorder);
+    input().Apply(InputEvent::PressEvent("Canvas/Hud/Gas"));
+    Step(3);
+    input().Apply(InputEvent::ReleaseEvent("Canvas/Hud/Gas"));
+    input().SetRecorder(nullptr);
+    EXPECT_EQ(file.str(), "{\"frame\":1,\"press\":\"Canvas/Hud/Gas\"}\n{\"frame\":4,\"release\":\"Canvas/Hud/Gas\"}\n");
 }
 
 }  // namespace

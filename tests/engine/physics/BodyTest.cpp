@@ -382,3 +382,24 @@ TEST(PhysicsDeterminism, TwoIdenticalWorldsGiveBitIdenticalPoses) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A knocked-over prop or a released ragdoll is set moving in the frame it turns dynamic.
+TEST_F(PhysicsTest, ABodyTurnedDynamicTakesAVelocitySetInTheSameFrame) {
+    SceneObject* box = Box("Box", {0, 5, 0});
+    Rigidbody* rb = AddBody(box, 1, false);
+    rb->SetIsKinematic(true);
+    Steps(3);
+    rb->SetIsKinematic(false);
+    rb->SetVelocity({3, 0, 0});
+    rb->SetAngularVelocity({0, 2, 0});
+    EXPECT_NEAR(rb->velocity().x, 3, 1e-5f);
+    Steps(50);  // 1 s
+    EXPECT_NEAR(box->transform()->position().x, 3, 0.05f);
+    EXPECT_NEAR(rb->angularVelocity().y, 2, 0.2f);
+}
+
+}  // namespace
+}  // namespace physics_test

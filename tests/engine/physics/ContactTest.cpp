@@ -83,6 +83,41 @@ TEST_F(PhysicsTest, CollisionEnterStayExitCarryTheContact) {
     EXPECT_EQ(boxLog->lines.size(), n);
 }
 
+TEST_F(PhysicsTest, ASleepingWorldKeepsItsRestingContactsAndWakesOnAnyChange) {
+    SceneObject* ground = Ground();
+    SceneObject* box = Box("Box", {0, 0.6f, 0});
+    auto* boxLog = box->AddComponent<ContactLog>();
+    Rigidbody* rb = AddBody(box, 1);
+    Steps(400);  // settles and falls asleep: later steps have nothing to simulate
+    ASSERT_TRUE(rb->IsSleeping());
+    const Vector3 rest = box->transform()->position();
+    const int stays = boxLog->Count("CollisionStay Ground");
+    Steps(10);
+    EXPECT_EQ(boxLog->Count("CollisionStay Ground"), stays + 10) << "a resting contact reports every step";
+    EXPECT_TRUE(box->transform()->position() == rest);
+    // Table of changes that must each bring the world back to life.
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        std::function<bool()> seen;
+    };
+    const std::vector<Change> changes = {
+        {"a push", [&] { rb->AddForce({0, 400, 0}); }, [&] { return box->transform()->position().y > rest.y + 0.01f; }},
+        {"the ground taken away", [&] { ground->SetActive(false); },
+         [&] { return box->transform()->position().y < rest.y - 0.01f; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        Steps(400);
+        ground->SetActive(true);
+        Steps(400);
+        ASSERT_TRUE(rb->IsSleeping());
+        c.apply();
+        Steps(5);
+        EXPECT_TRUE(c.seen());
+    }
+}
+
 enum class Removal { DisableCollider, DestroyComponent, DestroyObject, DeactivateObject };
 
 class RemovalTest : public PhysicsTest, public ::testing::WithParamInterface<Removal> {};

@@ -26,6 +26,36 @@ TEST_F(PhysicsTest, RaycastGivesExactDistanceNormalAndCollider) {
     EXPECT_FALSE(Physics::Raycast({0, 0.3f, 0}, Vector3::zero, hit));
 }
 
+TEST_F(PhysicsTest, ShortRaysFindVeryLargeSlabs) {
+    // Ground slabs kilometres long: a probe a few decimetres above must meet the top face
+    // everywhere, scaled by the transform or sized by the collider.
+    struct Case {
+        float length;
+        bool scaled;
+    };
+    for (Case c : {Case{200, false}, Case{2000, false}, Case{4000, false}, Case{4000, true}}) {
+        SceneObject* slab = Make("Slab", {0, -0.5f, 0});
+        if (c.scaled) {
+            slab->transform()->SetLocalScale({400, 1, c.length});
+            AddBox(slab);
+        } else {
+            AddBox(slab, {400, 1, c.length});
+        }
+        int hits = 0;
+        for (int i = 0; i < 50; ++i) {
+            Vector3 from{i * 3.1f - 77, 0.6f, (i * 0.02f - 0.5f) * c.length * 0.9f};
+            RaycastHit hit;
+            if (Physics::Raycast(from, Vector3::down, hit, 1.0f)) {
+                ++hits;
+                EXPECT_NEAR(hit.distance, 0.6f, 1e-4f);
+                EXPECT_TRUE(hit.normal == Vector3::up);
+            }
+        }
+        EXPECT_EQ(hits, 50) << c.length << (c.scaled ? " m, scaled" : " m");
+        DestroyImmediate(slab);
+    }
+}
+
 TEST_F(PhysicsTest, RaycastHitsRotatedBoxesSpheresAndBodiesExactly) {
     SceneObject* tilted = Box("Tilted", {0, 0, 10}, {2, 2, 2});
     tilted->transform()->SetRotation(Quaternion::Euler(0, 45, 0));

@@ -81,5 +81,32 @@ TEST_F(VehicleTest, DrivesSteersAndBrakes) {
     EXPECT_LT(rb->velocity().Magnitude(), 0.2f);
 }
 
+
+TEST(VehicleOnALongRoadTest, StaysOnItsWheelsAlongAFourKilometreSlab) {
+    // The wheels' rays must meet a very large ground box as exactly as a small one.
+    testing_support::HeadlessWorld world{0.02f};
+    SceneObject* road = world.Make("Road");
+    road->AddComponent<BoxCollider>()->SetSize({40, 1, 4000});
+    road->transform()->SetPosition({0, -0.5f, 0});
+    SceneObject* car = world.Make("Car");
+    car->transform()->SetPosition({0, 0.8f, -1500});
+    car->AddComponent<BoxCollider>()->SetSize({1.8f, 0.5f, 4});
+    car->AddComponent<Rigidbody>()->SetMass(1000);
+    auto* vehicle = car->AddComponent<RaycastVehicle>();
+    for (float x : {-0.8f, 0.8f})
+        for (float z : {1.4f, -1.4f}) {
+            VehicleWheel w;
+            w.mountPoint = {x, -0.1f, z};
+            vehicle->AddWheel(w);
+        }
+    world.Step(50);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(vehicle->wheel(i).isGrounded) << i;
+    EXPECT_NEAR(car->transform()->position().y, 0.68f, 0.03f);
+    for (int i = 0; i < 4; ++i) vehicle->wheel(i).motorTorque = vehicle->wheel(i).mountPoint.z < 0 ? 1500.0f : 0.0f;
+    world.Step(1000);  // 20 s down the road
+    EXPECT_GT(car->transform()->position().z, -1300.0f);
+    EXPECT_NEAR(car->transform()->position().y, 0.68f, 0.05f) << "still on its springs";
+}
+
 }  // namespace
 }  // namespace physics_test

@@ -142,6 +142,37 @@ TEST_F(RenderTest, ASteadySceneBuildsTheSameListFrameAfterFrame) {
     EXPECT_EQ(items, 20u);
 }
 
+TEST_F(RenderTest, CachedWorldBoundsFollowMovesOfTheObjectAndItsParent) {
+    MeshRenderer* cube = MakeCube("Cube", {0, 0, 10});
+    Step();
+    EXPECT_NEAR(cube->bounds().center.z, 10.0f, 1e-4f);
+    cube->transform()->SetPosition({3, 0, 10});
+    EXPECT_NEAR(cube->bounds().center.x, 3.0f, 1e-4f) << "a move of the object itself";
+    SceneObject* holder = SceneObject::Create("Holder");
+    cube->transform()->SetParent(holder->transform(), true);
+    holder->transform()->SetPosition({0, 5, 0});
+    EXPECT_NEAR(cube->bounds().center.y, 5.0f, 1e-4f) << "a move of a parent";
+    holder->transform()->SetLocalScale({2, 2, 2});
+    EXPECT_NEAR(cube->bounds().extents.x, 1.0f, 1e-4f) << "a scale of a parent (unit cube, half extent 0.5)";
+    auto big = std::make_shared<Mesh>(*Mesh::CreatePrimitive(PrimitiveType::Cube));
+    big->SetBounds(Bounds(Vector3::zero, Vector3(4, 4, 4)));
+    cube->GetComponent<MeshFilter>()->sharedMesh = big;
+    EXPECT_NEAR(cube->bounds().extents.x, 4.0f, 1e-4f) << "a new mesh with the transform unchanged";
+    Step();
+    ASSERT_EQ(RenderSystem::Get().frame().items.size(), 1u);
+    EXPECT_NEAR(RenderSystem::Get().frame().items[0].worldBounds.extents.x, 4.0f, 1e-4f);
+}
+
+TEST_F(RenderTest, ANullRendererThatShowsNothingGetsNoDrawListUnlessOneIsAsked) {
+    MakeCube("Cube", {0, 0, 10});
+    RenderSystem::Get().SetRenderer(std::make_unique<NullRenderer>(false));
+    Step(3);
+    EXPECT_EQ(Null().framesSubmitted(), 0);
+    EXPECT_TRUE(RenderSystem::Get().frame().items.empty());
+    RenderSystem::Get().BuildFrame();
+    EXPECT_EQ(RenderSystem::Get().frame().items.size(), 1u) << "an explicit build still lists what is seen";
+}
+
 TEST(RenderSettingsFog, FactorFollowsTheMode) {
     testing_support::HeadlessWorld world;
     RenderSettings& s = RenderSettings::current();

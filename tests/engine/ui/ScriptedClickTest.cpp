@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/InputScript.h"
+#include "engine/ui/KeyShortcut.h"
 #include "tests/engine/ui/UiFixture.h"
 
 namespace ui_test {
@@ -37,10 +38,13 @@ struct Menu {
         gasObj->AddComponent<RectTransform>()->SetAnchoredPosition({0, -100});
         gasObj->AddComponent<Image>();
         gas = gasObj->AddComponent<HoldButton>();
+        // The listeners hold the button itself, not this record: the world lets go of a held pedal
+        // when it tears down, after the record has gone.
+        HoldButton* pedal = gas;
         gas->onButtonDown.AddListener(
-            [this] { Log::Info(std::string("Gas down, pressed ") + (gas->isPressed() ? "yes" : "no")); });
+            [pedal] { Log::Info(std::string("Gas down, pressed ") + (pedal->isPressed() ? "yes" : "no")); });
         gas->onButtonUp.AddListener(
-            [this] { Log::Info(std::string("Gas up, pressed ") + (gas->isPressed() ? "yes" : "no")); });
+            [pedal] { Log::Info(std::string("Gas up, pressed ") + (pedal->isPressed() ? "yes" : "no")); });
     }
 };
 
@@ -151,6 +155,103 @@ TEST(ScriptedClick, ClickIsHandledDuringTheEventSystemsUpdate) {
     world.Step(2);
     EXPECT_EQ(before, (std::vector<int>{0, 1}));
     EXPECT_EQ(after, (std::vector<int>{1, 1}));
+}
+
+TEST(ScriptedPress, APressHoldsTheButtonAcrossFramesUntilItsRelease) {
+    std::vector<bool> held;
+    Strings lines = RunMenu([&held](Menu& m, InputSystem& input, int64_t frame) {
+        held.push_back(m.gas->isPressed());
+        if (frame == 2) input.Apply(InputEvent::PressEvent("Canvas/Menu/Gas"));
+        if (frame == 5) input.Apply(InputEvent::ReleaseEvent("Canvas/Menu/Gas"));
+    });
+    EXPECT_EQ(lines, (Strings{"[info] Gas down, pressed yes", "[info] Gas up, pressed no"}));
+    // Seen before each frame's input: up, then held through frames 2..4, up again after the release.
+    EXPECT_EQ(held, (std::vector<bool>{false, false, true, true, true, false}));
+}
+
+TEST(ScriptedPress, ReleasingOnTheButtonClicksItAndPressesThatCannotHappenAreReported) {
+    struct Case {
+        const char* what;
+        std::function<void(Menu&, InputSystem&, int64_t)> feed;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {"press and release a plain button: one click, when let go",
+         [](Menu&, InputSystem& input, int64_t frame) {
+             if (frame == 2) input.Apply(InputEvent::PressEvent("Canvas/Menu/Play"));
+             if (frame == 4) input.Apply(InputEvent::ReleaseEvent("Canvas/Menu/Play"));
+         },
+         {"[info] Play pressed at frame 4"}},
+        {"the button went away while held: no click",
+         [](Menu& m, InputSystem& input, int64_t frame) {
+             if (frame == 2) input.Apply(InputEvent::PressEvent("Canvas/Menu/Play"));
+             if (frame == 3) m.play->gameObject()->SetActive(false);
+             if (frame == 4) input.Apply(InputEvent::ReleaseEvent("Canvas/Menu/Play"));
+         },
+         {}},
+        {"release without a press",
+         [](Menu&, InputSystem& input, int64_t frame) {
+             if (frame == 2) input.Apply(InputEvent::ReleaseEvent("Canvas/Menu/Gas"));
+         },
+         {"[warning] Release on Canvas/Menu/Gas: not held"}},
+        {"pressed twice",
+         [](Menu&, InputSystem& input, int64_t frame) {
+             if (frame == 2 || frame == 3) input.Apply(InputEvent::PressEvent("Canvas/Menu/Gas"));
+         },
+         {"[info] Gas down, pressed yes", "[warning] Press on Canvas/Menu/Gas: already held"}},
+        {"no such button",
+         [](Menu&, InputSystem& input, int64_t frame) {
+             if (frame == 2) input.Apply(InputEvent::PressEvent("Canvas/Menu/Brake"));
+         },
+         {"[warning] Press on Canvas/Menu/Brake: no such button"}},
+        {"the event system goes while the pedal is held: let go without a click",
+         [](Menu& m, InputSystem& input, int64_t frame) {
+             if (frame == 2) input.Apply(InputEvent::PressEvent("Canvas/Menu/Gas"));
+             if (frame == 4) m.events->gameObject()->SetActive(false);
+             if (frame == 5) input.Apply(InputEvent::ReleaseEvent("Canvas/Menu/Gas"));
+         },
+         {"[info] Gas down, pressed yes", "[info] Gas up, pressed no",
+          "[warning] Release on Canvas/Menu/Gas: no active EventSystem"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunMenu(c.feed), c.expected) << c.what;
+}
+
+}  // namespace
+}  // namespace ui_test
+
+namespace ui_test {
+namespace {
+
+TEST(KeyShortcut, TheKeyClicksTheButtonOnlyWhileAPlayerCouldClickIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Menu&)> setup;
+        bool clicks;
+    };
+    const Case cases[] = {
+        {"shown", [](Menu&) {}, true},
+        {"hidden", [](Menu& m) { m.play->gameObject()->SetActive(false); }, false},
+        {"not interactable", [](Menu& m) { m.play->SetInteractable(false); }, false},
+        {"typing into a field",
+         [](Menu& m) {
+             auto* fieldObj = SceneObject::Create("Name", m.menu->transform());
+             fieldObj->AddComponent<RectTransform>();
+             m.events->SetSelectedGameObject(fieldObj);
+             fieldObj->AddComponent<InputField>();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Strings lines = RunMenu([&c](Menu& m, InputSystem& input, int64_t frame) {
+            if (frame == 1) {
+                m.play->gameObject()->AddComponent<KeyShortcut>()->keys = {KeyCode::F, KeyCode::Return};
+                c.setup(m);
+            }
+            if (frame == 3) input.Apply(InputEvent::KeyEvent(KeyCode::Return, true));
+            if (frame == 4) input.Apply(InputEvent::KeyEvent(KeyCode::Return, false));
+        });
+        EXPECT_EQ(lines, c.clicks ? Strings{"[info] Play pressed at frame 3"} : Strings{}) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "engine/core/Log.h"
 #include "game/core/EventBusUtil.h"
 #include "game/core/Events.h"
@@ -80,6 +85,103 @@ TEST_F(EventBusTest, BindingRegisteredDuringARaiseIsFirstCalledNextRaise) {
     EXPECT_EQ(lateCalls, 0);
     EventBus<TestEvent>::Raise({});
     EXPECT_EQ(lateCalls, 1);
+}
+
+TEST_F(EventBusTest, BindingRemadeAtTheSameAddressDuringARaiseWaitsForTheNextRaise) {
+    // A handler tears a later binding down and builds a new one in the very same storage (a
+    // component re-enabled in place does exactly this). The new binding is a different listener:
+    // it was registered during the raise, so it must not be called by it.
+    int oldCalls = 0, newCalls = 0;
+    bool rebuilt = false;
+    std::optional<EventBinding<TestEvent>> slot;
+    slot.emplace(std::function<void()>([&] { ++oldCalls; }));
+    const void* oldAddress = &*slot;
+    EventBinding<TestEvent> rebuilder(std::function<void()>([&] {
+        if (rebuilt) return;
+        rebuilt = true;
+        slot.reset();
+        slot.emplace(std::function<void()>([&] { ++newCalls; }));
+        ASSERT_EQ(static_cast<const void*>(&*slot), oldAddress);
+        EventBus<TestEvent>::Register(&*slot);
+    }));
+    EventBus<TestEvent>::Register(&rebuilder);
+    EventBus<TestEvent>::Register(&*slot);
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(oldCalls, 0);
+    EXPECT_EQ(newCalls, 0);
+    EXPECT_EQ(EventBus<TestEvent>::BindingCount(), 2);
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(newCalls, 1);
+}
+
+TEST_F(EventBusTest, NestedRaiseAndRemovalInsideItKeepTheOuterRaiseConsistent) {
+    // Table of orders: which bindings each raise reaches when the first handler raises again and
+    // the inner raise removes the third binding.
+    std::vector<std::string> trace;
+    EventBinding<TestEvent>* third = nullptr;
+    int depth = 0;
+    EventBinding<TestEvent> a([&](TestEvent e) {
+        trace.push_back("a" + std::to_string(e.value));
+        if (e.value == 1) {
+            ++depth;
+            TestEvent inner;
+            inner.value = 2;
+            EventBus<TestEvent>::Raise(inner);
+            --depth;
+        }
+    });
+    EventBinding<TestEvent> b([&](TestEvent e) {
+        trace.push_back("b" + std::to_string(e.value));
+        if (e.value == 2) EventBus<TestEvent>::Deregister(third);
+    });
+    EventBinding<TestEvent> c([&](TestEvent e) { trace.push_back("c" + std::to_string(e.value)); });
+    third = &c;
+    EventBus<TestEvent>::Register(&a);
+    EventBus<TestEvent>::Register(&b);
+    EventBus<TestEvent>::Register(&c);
+    TestEvent outer;
+    outer.value = 1;
+    EventBus<TestEvent>::Raise(outer);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a1", "a2", "b2", "b1"}));
+    EXPECT_EQ(EventBus<TestEvent>::BindingCount(), 2);
+    trace.clear();
+    outer.value = 3;
+    EventBus<TestEvent>::Raise(outer);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a3", "b3"}));
+}
+
+TEST_F(EventBusTest, HandlerAddedToABindingDuringItsCallWaitsAndARemovedOneIsSkipped) {
+    int added = 0, removedCalls = 0;
+    EventBinding<TestEvent> b(std::function<void()>([] {}));
+    auto removed = Multicast<>::Make(std::function<void()>([&] { ++removedCalls; }));
+    auto adder = Multicast<>::Make(std::function<void()>([&] {
+        b.Add(std::function<void()>([&] { ++added; }));
+        b.Remove(removed);
+    }));
+    b.Add(adder);
+    b.Add(removed);
+    EventBus<TestEvent>::Register(&b);
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(removedCalls, 0);
+    b.Remove(adder);
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(removedCalls, 0);
+}
+
+TEST_F(EventBusTest, BindingDestroyedByItsOwnHandlerEndsItsTurnSafely) {
+    int after = 0;
+    std::unique_ptr<EventBinding<TestEvent>> doomed;
+    doomed = std::make_unique<EventBinding<TestEvent>>([&](TestEvent) { doomed.reset(); });
+    doomed->Add(std::function<void()>([&] { ++after; }));
+    EventBinding<TestEvent> next(std::function<void()>([&] { ++after; }));
+    EventBus<TestEvent>::Register(doomed.get());
+    EventBus<TestEvent>::Register(&next);
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(after, 1);  // only the other binding; the dead one's no-argument handler is gone
+    EXPECT_EQ(EventBus<TestEvent>::BindingCount(), 1);
 }
 
 TEST_F(EventBusTest, DeregisterTwiceOrBeforeRegisterIsHarmlessAndADestroyedBindingLeaves) {

@@ -8,18 +8,22 @@
 #include "content/gameplay/GameplayContent.h"
 #include "content/ui/UiBuilder.h"
 #include "content/world/CityEnvironment.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/core/Addressables.h"
 #include "engine/core/Engine.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/Camera.h"
 #include "game/flow/Loading.h"
+#include "game/city/Death.h"
 #include "game/gameplay/Checkpoint.h"
 #include "game/gameplay/CollectibleBehaviour.h"
 #include "game/gameplay/Collectibles.h"
 #include "game/gameplay/LineRendererPathDrawer.h"
 #include "game/gameplay/ParkingCollectibles.h"
 #include "game/gameplay/SimpleLevelWin.h"
+#include "game/vehicles/DriveableEnterExit.h"
 #include "packages/character/ThirdPersonCharacter.h"
+#include "packages/vcam/CameraBrain.h"
 #include "tests/game/gameplay/GameplayFixture.h"
 
 namespace {
@@ -214,7 +218,7 @@ TEST_F(GameplaySceneTest, EveryModeHasItsLevelsAndTheObjectivesTheyNeed) {
             if (info->useTimer) features.insert("timer");
             if (info->playLevelStartCS && !info->levelCutScenes.empty()) features.insert("opening cut scene");
             if (!level->GetComponentsInChildren<LineRendererPathDrawer>(true).empty()) features.insert("guide line");
-            if (!level->GetComponentsInChildren<Checkpoint>(true).empty()) features.insert("forbidden zone");
+            if (!level->GetComponentsInChildren<city::Death>(true).empty()) features.insert("forbidden zone");
             if (!level->GetComponentsInChildren<Collectibles>(true).empty()) features.insert("collectibles");
             if (!level->GetComponentsInChildren<SimpleLevelWin>(true).empty()) features.insert("win trigger");
         }
@@ -225,6 +229,35 @@ TEST_F(GameplaySceneTest, EveryModeHasItsLevelsAndTheObjectivesTheyNeed) {
     auto* home = engine::FindObjectByPath("GameplayHUD/LoadingScreen", true)->GetComponent<Loading>();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->sceneIndex, content::kMenuScene);
+}
+
+TEST_F(GameplaySceneTest, TheMainCameraAndItsListenerOutliveTheThirdPersonRig) {
+    Play(0, 0);
+    auto* coordinator = DriveableEnterExit::ExistingInstance();
+    ASSERT_NE(coordinator, nullptr);
+    ASSERT_FALSE(coordinator->cameraCanvas.tps.empty());
+    SceneObject* rig = coordinator->cameraCanvas.tps.front().get();
+    ASSERT_NE(rig, nullptr);
+    engine::Camera* main = engine::Camera::main();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->GetComponent<vcam::CameraBrain>(), nullptr);
+    engine::AudioListener* ear = engine::AudioListener::active();
+    ASSERT_NE(ear, nullptr);
+    EXPECT_EQ(ear->gameObject(), main->gameObject());
+    Step();
+    EXPECT_NEAR(Vector3::Distance(main->transform()->position(), rig->transform()->position()), 0.0f, 1e-3f)
+        << "the rig takes the picture";
+
+    rig->SetActive(false);
+    const Vector3 held = main->transform()->position();
+    StepSeconds(1);
+    EXPECT_EQ(engine::Camera::main(), main);
+    EXPECT_TRUE(main->isActiveAndEnabled());
+    EXPECT_EQ(engine::AudioListener::active(), ear);
+    EXPECT_EQ(main->transform()->position(), held) << "the last picture holds";
+    rig->SetActive(true);
+    StepSeconds(0.5f);
+    EXPECT_NEAR(Vector3::Distance(main->transform()->position(), rig->transform()->position()), 0.0f, 1e-3f);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/menu/ProfileReader.h"
 #include "game/menu/Settings.h"
 #include "game/menu/Tweaks.h"
+#include "packages/car/CarSettings.h"
 #include "tests/game/menu/MenuFixture.h"
 
 namespace {
@@ -278,4 +279,32 @@ TEST_F(SettingsTest, ThePerformanceOverlayShowsMeasuredFiguresAndGoesWhenDisable
     ProfileReader::ResetForTests();
 }
 
+}  // namespace
+
+namespace {
+// The cars read the unit and the touch-control scheme from the car package; the settings screen
+// is what points it at the stored choices, at start and on every change.
+TEST_F(SettingsTest, SpeedUnitAndControlSchemeReachTheCars) {
+    car::ResetSettings();
+    engine::Prefs::SetInt(k().setupPref, 1);
+    engine::Prefs::SetInt(k().speedMeterPref, 1);
+    engine::Prefs::SetInt(k().controlPref, 0);
+    Settings* s = MakeSettings();
+    EXPECT_EQ(car::Settings().speedUnit, car::SpeedUnit::MilesPerHour) << "the stored unit holds from the start";
+    EXPECT_EQ(car::Settings().mobileController, car::MobileControllerType::TouchScreenButtons);
+    struct Case {
+        int control;
+        car::MobileControllerType expected;
+    };
+    for (const Case& c : {Case{1, car::MobileControllerType::SteeringWheel}, Case{2, car::MobileControllerType::Gyro},
+                          Case{7, car::MobileControllerType::Gyro} /* unknown keeps the last */}) {
+        s->OnToggleControls(c.control);
+        EXPECT_EQ(car::Settings().mobileController, c.expected) << "control " << c.control;
+    }
+    s->OnSpeedMeterType(0);
+    EXPECT_EQ(car::Settings().speedUnit, car::SpeedUnit::KilometersPerHour);
+    s->OnSpeedMeterType(5);
+    EXPECT_EQ(car::Settings().speedUnit, car::SpeedUnit::KilometersPerHour) << "an unknown unit changes nothing";
+    car::ResetSettings();
+}
 }  // namespace

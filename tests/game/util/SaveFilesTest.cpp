@@ -29,7 +29,8 @@ struct Garage {
 
 struct Weather {
     int preset = 0;
-    NLOHMANN_DEFINE_TYPE_INTRUSIVE(Weather, preset)
+    // Only ever written here (as the wrong type for a garage), so only that direction exists.
+    friend void to_json(nlohmann::json& j, const Weather& w) { j = {{"preset", w.preset}}; }
 };
 
 class SaveFilesTest : public ::testing::Test {

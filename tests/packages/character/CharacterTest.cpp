@@ -120,3 +120,106 @@ TEST_F(CharacterTest, SelfDestructDestroysItsObjectAfterTheDelayOnceEnabled) {
     StepSeconds(0.2f);
     EXPECT_FALSE(ref);
 }
+
+namespace {
+// A walker with a body: the body's animator has the three locomotion states and one more.
+class WalkerBodyTest : public CharacterTest {
+protected:
+    Animator* body = nullptr;
+    void SetUp() override {
+        CharacterTest::SetUp();
+        auto c = std::make_shared<AnimatorController>();
+        auto& layer = c->AddLayer();
+        for (const char* s : {"Idle", "Walk", "Run", "Wave"}) layer.AddState(s, 1.0f, true);
+        SceneObject* model = Make("Model", walker->transform());
+        body = model->AddComponent<Animator>();
+        body->SetRuntimeAnimatorController(c);
+    }
+    bool Playing(const char* state) {
+        return body->GetCurrentAnimatorStateInfo(0).IsName(state) && !body->IsInTransition(0);
+    }
+};
+}  // namespace
+
+TEST_F(WalkerBodyTest, TheBodyIdlesWhenStillWalksWhenMovingAndRunsWhenRunning) {
+    StepSeconds(0.5f);
+    EXPECT_TRUE(Playing("Idle"));
+    EXPECT_EQ(walker->locomotionState(), "Idle");
+
+    Key(KeyCode::W, true);
+    StepSeconds(0.5f);
+    EXPECT_TRUE(Playing("Walk"));
+    Key(KeyCode::LeftShift, true);
+    StepSeconds(0.5f);
+    EXPECT_TRUE(Playing("Run"));
+    Key(KeyCode::LeftShift, false);
+    StepSeconds(0.5f);
+    EXPECT_TRUE(Playing("Walk"));
+    Key(KeyCode::W, false);
+    StepSeconds(0.5f);
+    EXPECT_TRUE(Playing("Idle"));
+}
+
+TEST_F(WalkerBodyTest, PushingAgainstAWallWithRunHeldStandsRatherThanRuns) {
+    SceneObject* wall = Make("Wall");
+    wall->AddComponent<BoxCollider>()->SetSize({10, 4, 1});
+    wall->transform()->SetPosition({0, 2, 1.2f});
+    Key(KeyCode::W, true);
+    walker->SetRunning(true);
+    StepSeconds(1.5f);
+    EXPECT_LT(walker->transform()->position().z, 0.9f);
+    EXPECT_TRUE(walker->isRunning());  // the input asks for a run ...
+    EXPECT_TRUE(Playing("Idle"));      // ... but the body does not move, so it does not run on the spot
+}
+
+TEST_F(WalkerBodyTest, ACrossFadeIsRequestedOnlyWhenTheSpeedBandChanges) {
+    StepSeconds(0.5f);
+    body->Play("Wave");  // someone else's state: the walker does not fight it while the band holds
+    StepSeconds(0.5f);
+    EXPECT_TRUE(Playing("Wave"));
+    Key(KeyCode::W, true);
+    StepSeconds(0.5f);
+    EXPECT_TRUE(Playing("Walk"));
+}
+
+TEST_F(WalkerBodyTest, ANewBodyGetsTheCurrentLocomotionState) {
+    Key(KeyCode::W, true);
+    StepSeconds(0.5f);
+    EXPECT_TRUE(Playing("Walk"));
+    // Swap the body while walking: the walker finds the new one, which walks at once.
+    engine::Destroy(body->gameObject());
+    auto c = std::make_shared<AnimatorController>();
+    auto& layer = c->AddLayer();
+    for (const char* s : {"Idle", "Walk", "Run"}) layer.AddState(s, 1.0f, true);
+    body = Make("Model2", walker->transform())->AddComponent<Animator>();
+    body->SetRuntimeAnimatorController(c);
+    StepSeconds(0.5f);
+    EXPECT_TRUE(Playing("Walk"));
+}
+
+TEST_F(WalkerBodyTest, TheGaitPlaysAtTheRateTheGroundSpeedAsksFor) {
+    struct Case {
+        float stick;  // forward push of the stick
+        bool run;
+        const char* state;
+        float rate;
+    };
+    const Case cases[] = {
+        {1.0f, false, "Walk", 1.0f}, {0.6f, false, "Walk", 0.6f},
+        {0.1f, false, "Walk", 0.5f},  // never slower than half: a creep still shows steps
+        {1.0f, true, "Run", 1.0f},   {0.0f, false, "Idle", 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state + std::string(" at ") + std::to_string(c.stick));
+        engine().GetOrAddSystem<InputSystem>().Apply(InputEvent::AxisEvent("Vertical", c.stick));
+        walker->SetRunning(c.run);
+        StepSeconds(0.5f);
+        EXPECT_TRUE(Playing(c.state));
+        EXPECT_NEAR(body->speed, c.rate, 0.02f);
+    }
+    walker->matchPlaybackToSpeed = false;
+    body->speed = 1;
+    engine().GetOrAddSystem<InputSystem>().Apply(InputEvent::AxisEvent("Vertical", 0.6f));
+    StepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(body->speed, 1.0f);
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Counts heap allocations made through global operator new, process-wide. Linking a program with
+// engine_profile and calling InstallAllocationCounter() replaces operator new with a counting one;
+// benchmarks and the --profile run use it, tests and the plain game do not pay for it.
+#include <cstdint>
+
+namespace engine {
+
+// Makes sure the counting operator new is part of the program; returns whether it is active.
+bool InstallAllocationCounter();
+// Allocations since the start of the process (0 when the counter is not linked in).
+uint64_t AllocationCount();
+
+}  // namespace engine
