@@ -11,6 +11,7 @@
 
 #include "app/window/BodyInterpolation.h"
 #include "app/window/Interpolation.h"
+#include "app/window/ShadowFit.h"
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -26,6 +27,17 @@ namespace {
 // Uploads nobody drew for this many ticks are given back to the driver.
 constexpr int64_t kEvictAfterTicks = 120;
 constexpr int kMaxPointLights = 4;
+constexpr int kMeshVariants = 8;
+// Metres beyond the shadow box towards the sun whose casters still throw shadows into it.
+constexpr float kShadowCasterReach = 120.0f;
+
+// Texels a side of the sun's shadow map: none at the lowest level or with shadows off, a coarser
+// map at the middle level.
+int ShadowMapSize(const engine::QualitySettings::State& q) {
+    if (q.shadows == engine::ShadowQuality::Disable || q.level <= 0 || q.shadowDistance <= 0) return 0;
+    return q.level == 1 ? 1024 : 2048;
+}
+
 // Share of the sky's colour that reaches surfaces as ambient light in skybox ambient mode.
 constexpr float kSkyAmbient = 0.5f;
 
@@ -50,8 +62,14 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientEquator;
 uniform vec3 uAmbientGround;
+#ifdef SHADOWS
+uniform mat4 uShadowMatrix;        // world -> shadow map (xy texture, z depth, all 0..1)
+uniform float uShadowNormalOffset;  // metres along the normal, against self-shadowing
+out vec3 vShadow;
+#endif
 out vec3 vWorld;
 out vec3 vLight;
+out vec3 vSun;
 out vec4 vColor;
 #ifdef TEXTURED
 out vec2 vUv;
@@ -66,10 +84,15 @@ void main() {
     vec3 n = normalize(transpose(inverse(mat3(model))) * aNormal);
     if (uLit != 0) {
         vec3 ambient = n.y >= 0.0 ? mix(uAmbientEquator, uAmbientSky, n.y) : mix(uAmbientEquator, uAmbientGround, -n.y);
-        vLight = ambient + uLightColor * max(dot(n, -uLightDirection), 0.0);
+        vLight = ambient;
+        vSun = uLightColor * max(dot(n, -uLightDirection), 0.0);
     } else {
         vLight = vec3(1.0);
+        vSun = vec3(0.0);
     }
+#ifdef SHADOWS
+    vShadow = (uShadowMatrix * vec4(world.xyz + n * uShadowNormalOffset, 1.0)).xyz;
+#endif
 #ifdef TEXTURED
     vUv = aUv * iUvTransform.xy + iUvTransform.zw;
 #endif
@@ -84,6 +107,7 @@ void main() {
 const char* kMeshFragmentShader = R"(
 in vec3 vWorld;
 in vec3 vLight;
+in vec3 vSun;
 in vec4 vColor;
 #ifdef TEXTURED
 in vec2 vUv;
@@ -102,6 +126,32 @@ uniform int uFogMode;             // 0 none, 1 linear, 2 exponential, 3 exponent
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;          // density, start, end (linear: 1 / (end - start) in x)
 out vec4 outColor;
+#ifdef SHADOWS
+in vec3 vShadow;
+uniform sampler2DShadow uShadowMap;
+uniform int uReceive;
+uniform vec4 uShadowParams;  // texel size, soft (1) or hard (0), fade start, fade end (metres from the eye)
+
+// How much of the sun reaches this pixel. Soft shadows average four comparisons half a texel
+// around the pixel (each one filtered further where the driver filters comparisons), hard ones
+// take one.
+float SunVisibility() {
+    if (uReceive == 0 || vShadow.x <= 0.0 || vShadow.x >= 1.0 || vShadow.y <= 0.0 || vShadow.y >= 1.0 ||
+        vShadow.z >= 1.0)
+        return 1.0;
+    float fade = clamp((distance(uEye, vWorld) - uShadowParams.z) / max(uShadowParams.w - uShadowParams.z, 0.001), 0.0, 1.0);
+    if (fade >= 1.0) return 1.0;
+    float v;
+    if (uShadowParams.y > 0.5) {
+        float o = uShadowParams.x * 0.5;
+        v = 0.25 * (texture(uShadowMap, vShadow + vec3(-o, -o, 0.0)) + texture(uShadowMap, vShadow + vec3(o, -o, 0.0)) +
+                    texture(uShadowMap, vShadow + vec3(-o, o, 0.0)) + texture(uShadowMap, vShadow + vec3(o, o, 0.0)));
+    } else {
+        v = texture(uShadowMap, vShadow);
+    }
+    return mix(v, 1.0, fade);
+}
+#endif
 
 void main() {
 #ifdef TEXTURED
@@ -110,6 +160,14 @@ void main() {
     vec4 base = vColor;
 #endif
     vec3 light = vLight;
+    // Faces turned from the sun skip the shadow map: they get no sun either way.
+    if (vSun.r + vSun.g + vSun.b > 0.002) {
+#ifdef SHADOWS
+        light += vSun * SunVisibility();
+#else
+        light += vSun;
+#endif
+    }
 #ifdef POINT_LIGHTS
     if (uLit != 0) {
         vec3 n = normalize(vNormal);
@@ -175,6 +233,23 @@ void main() {
 }
 )";
 
+// The shadow pass: depth only, seen from the sun.
+const char* kShadowVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+uniform mat4 uLightViewProjection;
+void main() {
+    gl_Position = uLightViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+const char* kShadowFragmentShader = R"(#version 330 core
+void main() {}
+)";
+
 const char* kSkyVertexShader = R"(#version 330 core
 const vec2 kCorners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
 out vec2 vNdc;
@@ -191,11 +266,18 @@ uniform vec3 uEye;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
+uniform vec3 uSunDirection;  // towards the sun
+uniform vec3 uSunColor;      // zero: no sun in the sky
+uniform float uSunGlow;      // strength of the haze around the disc
 out vec4 outColor;
 void main() {
     vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w - uEye);
     vec3 c = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.6)) : mix(uHorizon, uGround, min(-dir.y * 6.0, 1.0));
+    float toSun = max(dot(dir, uSunDirection), 0.0);
+    float disc = smoothstep(0.9992, 0.9996, toSun);
+    float glow = uSunGlow * (pow(toSun, 24.0) * 0.35 + pow(toSun, 400.0) * 0.6);
+    c = mix(c, vec3(1.0, 0.98, 0.9), disc * min(dot(uSunColor, vec3(0.4)), 1.0)) + uSunColor * glow;
     outColor = vec4(c, 1.0);
 }
 )";
@@ -328,6 +410,8 @@ struct WorldRenderer::Impl {
         int texture = -1;  // slot in textures, -1 = white
         bool lit = true;
         bool blended = false;
+        bool castShadows = true;
+        bool receiveShadows = true;
         int first = 0, count = 0;
         bool loop = false;
     };
@@ -349,6 +433,7 @@ struct WorldRenderer::Impl {
         std::vector<engine::Billboard> billboards;
         std::vector<engine::LightItem> lights;
         int pixelLightCount = 4;  // the quality level's cap on point and spot lights
+        engine::QualitySettings::State quality;
         engine::RenderSettings environment;
         Color skyZenith{0.32f, 0.52f, 0.82f, 1};
         // Renderer id -> item and camera id -> view, sorted by id: rebuilt every capture without
@@ -368,13 +453,27 @@ struct WorldRenderer::Impl {
         }
     };
 
-    // Mesh shader variants: bit 0 textured, bit 1 point lights.
+    // Mesh shader variants: bit 0 textured, bit 1 point lights, bit 2 sun shadows.
     struct MeshProgram {
         GLuint id = 0;
         GLint viewProjection, texture, lit, lightDirection, lightColor, ambientSky, ambientEquator, ambientGround,
-            pointCount, pointPosition, pointColor, pointDirection, eye, fogMode, fogColor, fogParams;
+            pointCount, pointPosition, pointColor, pointDirection, eye, fogMode, fogColor, fogParams, shadowMatrix,
+            shadowNormalOffset, shadowMap, receive, shadowParams;
     };
-    MeshProgram mesh[4];
+    MeshProgram mesh[kMeshVariants];
+    // The sun's shadow map: a depth texture compared in the lookup (filtered 2 x 2 by the driver).
+    GLuint shadowProgram = 0, shadowFbo = 0, shadowTexture = 0;
+    GLint shadowLightViewProjection = -1;
+    int shadowSize = 0;
+    // The 3-D view's own target when it is multisampled or drawn at a lower resolution; `resolve`
+    // takes the samples down to one before a scaled copy to the window.
+    struct Target {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0, samples = 0;
+    };
+    Target scene, resolve;
+    int maxSamples = 0;
+    bool targetFailed = false;
     GLuint flatProgram = 0, skyProgram = 0;
     GLuint instanceBuffer = 0;
     GLuint flatVao = 0, flatBuffer = 0;
@@ -401,7 +500,68 @@ struct WorldRenderer::Impl {
     std::vector<FlatVertex> flat;
 
     GLint flatViewProjection = -1, flatRound = -1;
-    GLint skyInverse = -1, skyEye = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1;
+    GLint skyInverse = -1, skyEye = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skySunDirection = -1,
+          skySunColor = -1, skySunGlow = -1;
+    std::vector<Batch> casters;
+    std::vector<Instance> casterInstances;
+
+    static void Release(Target& t) {
+        if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+        if (t.color) glDeleteRenderbuffers(1, &t.color);
+        if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+        t = Target{};
+    }
+
+    // (Re)builds a target when its size or sample count changes: the settings may change while
+    // the game runs. Returns false when the driver refuses it.
+    static bool Ensure(Target& t, int width, int height, int samples, bool withDepth) {
+        if (t.fbo && t.width == width && t.height == height && t.samples == samples) return true;
+        Release(t);
+        glGenFramebuffers(1, &t.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glGenRenderbuffers(1, &t.color);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+        if (withDepth) {
+            glGenRenderbuffers(1, &t.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!ok) {
+            Release(t);
+            return false;
+        }
+        t.width = width, t.height = height, t.samples = samples;
+        return true;
+    }
+
+    bool EnsureShadowMap(int size) {
+        if (shadowTexture && shadowSize == size) return true;
+        if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+        if (!shadowTexture) glGenTextures(1, &shadowTexture);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        shadowSize = ok ? size : 0;
+        return ok;
+    }
 
     int MeshSlotFor(const engine::Mesh* mesh) {
         if (!mesh || !mesh->IsDrawable()) return -1;
@@ -578,10 +738,11 @@ WorldRenderer::~WorldRenderer() {
 
 bool WorldRenderer::Init(std::string& error) {
     Impl& s = *impl_;
-    for (int variant = 0; variant < 4; ++variant) {
+    for (int variant = 0; variant < kMeshVariants; ++variant) {
         std::string defines = "#version 330 core\n";
         if (variant & 1) defines += "#define TEXTURED\n";
         if (variant & 2) defines += "#define POINT_LIGHTS\n";
+        if (variant & 4) defines += "#define SHADOWS\n";
         const std::string vs = defines + kMeshVertexShader, fs = defines + kMeshFragmentShader;
         Impl::MeshProgram& p = s.mesh[variant];
         p.id = LinkProgram(vs.c_str(), fs.c_str(), error);
@@ -603,7 +764,16 @@ bool WorldRenderer::Init(std::string& error) {
         p.fogMode = u("uFogMode");
         p.fogColor = u("uFogColor");
         p.fogParams = u("uFogParams");
+        p.shadowMatrix = u("uShadowMatrix");
+        p.shadowNormalOffset = u("uShadowNormalOffset");
+        p.shadowMap = u("uShadowMap");
+        p.receive = u("uReceive");
+        p.shadowParams = u("uShadowParams");
     }
+    s.shadowProgram = LinkProgram(kShadowVertexShader, kShadowFragmentShader, error);
+    if (!s.shadowProgram) return false;
+    s.shadowLightViewProjection = glGetUniformLocation(s.shadowProgram, "uLightViewProjection");
+    glGetIntegerv(GL_MAX_SAMPLES, &s.maxSamples);
     s.flatProgram = LinkProgram(kFlatVertexShader, kFlatFragmentShader, error);
     if (!s.flatProgram) return false;
     s.skyProgram = LinkProgram(kSkyVertexShader, kSkyFragmentShader, error);
@@ -615,6 +785,9 @@ bool WorldRenderer::Init(std::string& error) {
     s.skyZenith = glGetUniformLocation(s.skyProgram, "uZenith");
     s.skyHorizon = glGetUniformLocation(s.skyProgram, "uHorizon");
     s.skyGround = glGetUniformLocation(s.skyProgram, "uGround");
+    s.skySunDirection = glGetUniformLocation(s.skyProgram, "uSunDirection");
+    s.skySunColor = glGetUniformLocation(s.skyProgram, "uSunColor");
+    s.skySunGlow = glGetUniformLocation(s.skyProgram, "uSunGlow");
 
     glGenBuffers(1, &s.instanceBuffer);
     glGenVertexArrays(1, &s.flatVao);
@@ -668,9 +841,15 @@ void WorldRenderer::Shutdown() {
         if (p.id) glDeleteProgram(p.id);
         p.id = 0;
     }
-    for (GLuint p : {s.flatProgram, s.skyProgram})
+    for (GLuint p : {s.flatProgram, s.skyProgram, s.shadowProgram})
         if (p) glDeleteProgram(p);
-    s.flatProgram = s.skyProgram = 0;
+    s.flatProgram = s.skyProgram = s.shadowProgram = 0;
+    if (s.shadowTexture) glDeleteTextures(1, &s.shadowTexture);
+    if (s.shadowFbo) glDeleteFramebuffers(1, &s.shadowFbo);
+    s.shadowTexture = s.shadowFbo = 0;
+    s.shadowSize = 0;
+    Impl::Release(s.scene);
+    Impl::Release(s.resolve);
     s.instanceBuffer = s.flatBuffer = s.flatVao = s.skyVao = s.whiteTexture = 0;
 }
 
@@ -685,6 +864,7 @@ void WorldRenderer::Capture(const engine::RenderFrame& frame, const BodyInterpol
     f.billboards = frame.billboards;
     f.lights = frame.lights;
     f.pixelLightCount = frame.quality.pixelLightCount;
+    f.quality = frame.quality;
     f.skyZenith = Color(0.32f, 0.52f, 0.82f, 1);
     if (const engine::Material* sky = frame.environment.skybox.get()) {
         for (const char* p : {"_SkyTint", "_Tint", "_Color"})
@@ -734,6 +914,8 @@ void WorldRenderer::Capture(const engine::RenderFrame& frame, const BodyInterpol
             it.uvTransform[3] = d.mainTextureOffset.y;
             const std::string* shader = d.material ? &d.material->shader : nullptr;
             it.lit = !(shader && IsUnlitShader(*shader));
+            it.castShadows = d.castShadows && it.lit;
+            it.receiveShadows = d.receiveShadows;
             it.blended = d.color.a < 0.999f || (shader && IsBlendedShader(*shader)) ||
                          (it.texture >= 0 && s.textures[static_cast<size_t>(it.texture)].translucent);
         }
@@ -760,16 +942,41 @@ void WorldRenderer::EndTick() {
     s.pending = oldPrevious;
 }
 
-void WorldRenderer::Draw(float alpha, int width, int height) {
+void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
     Impl& s = *impl_;
     stats_.cameras = stats_.meshItems = stats_.drawCalls = 0;
-    glViewport(0, 0, width, height);
+    stats_.shadowMapSize = stats_.samples = 0;
+    const Impl::Frame& f = s.frames[s.newest];
+    const engine::QualitySettings::State& quality = f.quality;
+
+    // The 3-D view goes to its own target when it is multisampled or scaled; the UI is drawn
+    // afterwards straight into the window at full size.
+    const float scale = f.valid ? std::clamp(quality.resolutionScale, 0.25f, 1.0f) : 1.0f;
+    const int width = std::max(1, static_cast<int>(std::lround(static_cast<float>(windowWidth) * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(static_cast<float>(windowHeight) * scale)));
+    const int samples = f.valid ? std::min(quality.antiAliasing, s.maxSamples) : 0;
+    const bool scaled = width != windowWidth || height != windowHeight;
+    bool offscreen = (samples > 1 || scaled) && !s.targetFailed;
+    if (offscreen && !Impl::Ensure(s.scene, width, height, samples > 1 ? samples : 0, true)) {
+        engine::Log::Warning("The 3-D view cannot have its own target (" + std::to_string(samples) +
+                             " samples); it is drawn straight to the window");
+        s.targetFailed = true;
+        offscreen = false;
+    }
+    const int drawWidth = offscreen ? width : windowWidth, drawHeight = offscreen ? height : windowHeight;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const Impl::Frame& f = s.frames[s.newest];
     if (!f.valid) return;
+    if (offscreen) {
+        glBindFramebuffer(GL_FRAMEBUFFER, s.scene.fbo);
+        glViewport(0, 0, drawWidth, drawHeight);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        stats_.samples = samples > 1 ? samples : 0;
+    }
     const Impl::Frame& prev = s.frames[s.previous];
     const bool blend = prev.valid && alpha < 1.0f;
     alpha = std::clamp(alpha, 0.0f, 1.0f);
@@ -858,16 +1065,115 @@ void WorldRenderer::Draw(float alpha, int width, int height) {
         if (p < 0) return it.model;
         return InterpolateMatrix(prev.items[static_cast<size_t>(p)].model, it.model, alpha);
     };
-
-    for (const Impl::View& view : f.views) {
-        Matrix4x4 worldToCamera = view.worldToCamera;
+    auto worldToCameraOf = [&](const Impl::View& view) -> Matrix4x4 {
         if (blend) {
             const int p = Lookup(prev.viewOf, view.cameraId);
             if (p >= 0) {
                 const Matrix4x4 a = prev.views[static_cast<size_t>(p)].worldToCamera.Inverse();
-                worldToCamera = InterpolateMatrix(a, view.worldToCamera.Inverse(), alpha).Inverse();
+                return InterpolateMatrix(a, view.worldToCamera.Inverse(), alpha).Inverse();
             }
         }
+        return view.worldToCamera;
+    };
+
+    // The sun's shadows: the quality's shadow setting and level pick the map's size and filter;
+    // the map covers the largest view out to the shadow distance (or its far plane).
+    int shadowBit = 0;
+    const int mapSize = ShadowMapSize(quality);
+    const Impl::View* shadowView = nullptr;
+    for (const Impl::View& view : f.views)
+        if (!shadowView ||
+            view.viewport.width * view.viewport.height > shadowView->viewport.width * shadowView->viewport.height)
+            shadowView = &view;
+    if (mapSize > 0 && shadowView && sunColor.r + sunColor.g + sunColor.b > 0.01f && s.EnsureShadowMap(mapSize)) {
+        const Matrix4x4 worldToCamera = worldToCameraOf(*shadowView);
+        const Matrix4x4 cameraToWorld = worldToCamera.Inverse();
+        const Vector3 eye = cameraToWorld.GetPosition();
+        const Vector3 forward = cameraToWorld.MultiplyVector(Vector3::forward).Normalized();
+        Vector3 corners[8];
+        ViewSliceCorners((shadowView->projection * worldToCamera).Inverse(), eye, forward, quality.shadowDistance,
+                         corners);
+        const ShadowBox box = FitShadowBox(corners, sunDirection, mapSize, kShadowCasterReach);
+
+        s.casters.clear();
+        for (const Impl::Item& it : f.items) {
+            if (it.kind != engine::DrawKind::Mesh || it.mesh < 0 || !it.castShadows || it.blended) continue;
+            Impl::Batch b;
+            b.item = static_cast<int>(&it - f.items.data());
+            b.model = modelOf(it);
+            b.depth = 0;
+            b.key = static_cast<uint64_t>(it.mesh);
+            s.casters.push_back(b);
+        }
+        std::sort(s.casters.begin(), s.casters.end(),
+                  [](const Impl::Batch& a, const Impl::Batch& b) { return a.key < b.key; });
+        s.casterInstances.resize(s.casters.size());
+        for (size_t i = 0; i < s.casters.size(); ++i) ToColumns(s.casters[i].model, s.casterInstances[i].model);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
+        glViewport(0, 0, mapSize, mapSize);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        // Both sides go in, so thin one-sided shapes cast too; the slope-scaled offset keeps lit
+        // faces from shadowing themselves, and the clamp keeps casters nearer the sun than the box.
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        glEnable(GL_DEPTH_CLAMP);
+        glUseProgram(s.shadowProgram);
+        float lvp[16];
+        box.LightViewProjection(lvp);
+        glUniformMatrix4fv(s.shadowLightViewProjection, 1, GL_FALSE, lvp);
+        glBindBuffer(GL_ARRAY_BUFFER, s.instanceBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.casterInstances.size() * sizeof(Instance)),
+                     s.casterInstances.empty() ? nullptr : s.casterInstances.data(), GL_STREAM_DRAW);
+        for (size_t i = 0; i < s.casters.size();) {
+            size_t j = i + 1;
+            while (j < s.casters.size() && s.casters[j].key == s.casters[i].key) ++j;
+            const Impl::GpuMesh& g = s.meshes[static_cast<size_t>(s.casters[i].key)];
+            glBindVertexArray(g.vao);
+            const size_t base = i * sizeof(Instance);
+            for (GLuint col = 0; col < 4; ++col)
+                glVertexAttribPointer(
+                    4 + col, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                    reinterpret_cast<void*>(base + offsetof(Instance, model) + col * 4 * sizeof(float)));
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(g.indexCount), GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(j - i));
+            ++stats_.drawCalls;
+            i = j;
+        }
+        glBindVertexArray(0);
+        glDisable(GL_DEPTH_CLAMP);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? s.scene.fbo : 0);
+
+        float mapMatrix[16];
+        box.MapMatrix(mapMatrix);
+        const float fadeEnd = quality.shadowDistance;
+        for (int v = 4; v < kMeshVariants; ++v) {
+            const Impl::MeshProgram& p = s.mesh[v];
+            glUseProgram(p.id);
+            glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, mapMatrix);
+            // A texel and a half along the normal: enough against acne on faces at a grazing sun,
+            // small enough that a box standing on the ground keeps its shadow at its foot.
+            glUniform1f(p.shadowNormalOffset, box.texel * 1.5f);
+            glUniform1i(p.shadowMap, 1);
+            glUniform4f(p.shadowParams, 1.0f / static_cast<float>(mapSize),
+                        quality.shadows == engine::ShadowQuality::All ? 1.0f : 0.0f, fadeEnd * 0.8f, fadeEnd);
+        }
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, s.shadowTexture);
+        glActiveTexture(GL_TEXTURE0);
+        shadowBit = 4;
+        stats_.shadowMapSize = mapSize;
+    }
+
+    for (const Impl::View& view : f.views) {
+        const Matrix4x4 worldToCamera = worldToCameraOf(view);
         const Matrix4x4 cameraToWorld = worldToCamera.Inverse();
         const Vector3 eye = cameraToWorld.GetPosition();
         const Vector3 camRight = cameraToWorld.MultiplyVector(Vector3::right).Normalized();
@@ -877,10 +1183,10 @@ void WorldRenderer::Draw(float alpha, int width, int height) {
         float vp[16];
         ToColumns(viewProjection, vp);
 
-        const GLint vx = static_cast<GLint>(std::lround(view.viewport.x * static_cast<float>(width)));
-        const GLint vy = static_cast<GLint>(std::lround(view.viewport.y * static_cast<float>(height)));
-        const GLsizei vw = static_cast<GLsizei>(std::lround(view.viewport.width * static_cast<float>(width)));
-        const GLsizei vh = static_cast<GLsizei>(std::lround(view.viewport.height * static_cast<float>(height)));
+        const GLint vx = static_cast<GLint>(std::lround(view.viewport.x * static_cast<float>(drawWidth)));
+        const GLint vy = static_cast<GLint>(std::lround(view.viewport.y * static_cast<float>(drawHeight)));
+        const GLsizei vw = static_cast<GLsizei>(std::lround(view.viewport.width * static_cast<float>(drawWidth)));
+        const GLsizei vh = static_cast<GLsizei>(std::lround(view.viewport.height * static_cast<float>(drawHeight)));
         if (vw <= 0 || vh <= 0) continue;
         ++stats_.cameras;
         glViewport(vx, vy, vw, vh);
@@ -904,6 +1210,11 @@ void WorldRenderer::Draw(float alpha, int width, int height) {
             glUniform3f(s.skyZenith, zenith.r, zenith.g, zenith.b);
             glUniform3f(s.skyHorizon, horizon.r, horizon.g, horizon.b);
             glUniform3f(s.skyGround, ground.r, ground.g, ground.b);
+            glUniform3f(s.skySunDirection, -sunDirection.x, -sunDirection.y, -sunDirection.z);
+            glUniform3f(s.skySunColor, haveSun ? sunColor.r : 0.0f, haveSun ? sunColor.g : 0.0f,
+                        haveSun ? sunColor.b : 0.0f);
+            // The haze around the sun is the higher levels' detail.
+            glUniform1f(s.skySunGlow, quality.level >= 1 ? 1.0f : 0.0f);
             glBindVertexArray(s.skyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             ++stats_.drawCalls;
@@ -939,7 +1250,8 @@ void WorldRenderer::Draw(float alpha, int width, int height) {
             const bool mirrored = Determinant3(b.model) < 0;
             b.depth = Vector3::Dot(b.model.GetPosition() - eye, camForward);
             b.key = (static_cast<uint64_t>(it.blended) << 63) | (static_cast<uint64_t>(it.lit) << 62) |
-                    (static_cast<uint64_t>(mirrored) << 61) | (static_cast<uint64_t>(it.mesh & 0xFFFFF) << 24) |
+                    (static_cast<uint64_t>(mirrored) << 61) | (static_cast<uint64_t>(it.receiveShadows) << 60) |
+                    (static_cast<uint64_t>(it.mesh & 0xFFFFF) << 24) |
                     static_cast<uint64_t>((it.texture + 1) & 0xFFFFFF);
             s.batches.push_back(b);
         }
@@ -997,9 +1309,10 @@ void WorldRenderer::Draw(float alpha, int width, int height) {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
             }
-            const Impl::MeshProgram& program = s.mesh[(it.texture >= 0 ? 1 : 0) | pointBit];
+            const Impl::MeshProgram& program = s.mesh[(it.texture >= 0 ? 1 : 0) | pointBit | (it.lit ? shadowBit : 0)];
             glUseProgram(program.id);
             glUniform1i(program.lit, it.lit ? 1 : 0);
+            if (program.receive >= 0) glUniform1i(program.receive, it.receiveShadows ? 1 : 0);
             glBindTexture(GL_TEXTURE_2D,
                           it.texture >= 0 ? s.textures[static_cast<size_t>(it.texture)].id : s.whiteTexture);
             glBindVertexArray(g.vao);
@@ -1100,8 +1413,26 @@ void WorldRenderer::Draw(float alpha, int width, int height) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glFrontFace(GL_CCW);
-    glViewport(0, 0, width, height);
     glUseProgram(0);
+    if (offscreen) {
+        // Samples are resolved at the view's own size; a scaled view is then stretched smoothly.
+        GLuint from = s.scene.fbo;
+        if (samples > 1 && scaled) {
+            if (Impl::Ensure(s.resolve, width, height, 0, false)) {
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, s.scene.fbo);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolve.fbo);
+                glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                from = s.resolve.fbo;
+            }
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        const bool sameSize = from == s.scene.fbo && samples > 1;
+        glBlitFramebuffer(0, 0, width, height, 0, 0, sameSize ? width : windowWidth, sameSize ? height : windowHeight,
+                          GL_COLOR_BUFFER_BIT, scaled && !sameSize ? GL_LINEAR : GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glViewport(0, 0, windowWidth, windowHeight);
 }
 
 }  // namespace app::window

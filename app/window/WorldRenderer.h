@@ -37,6 +37,8 @@ struct WorldStats {
     int drawCalls = 0;
     int uploadedMeshes = 0;  // resident on the GPU
     int uploadedTextures = 0;
+    int shadowMapSize = 0;  // texels a side, 0 = no shadows this picture
+    int samples = 0;        // multisampling of the 3-D view, 0 = none
 };
 
 class WorldRenderer {
@@ -55,9 +57,10 @@ public:
     // After every tick: what the tick captured becomes the newest frame and the newest one the
     // previous. A tick that captured nothing (no render system yet) leaves an empty world.
     void EndTick();
-    // Draws the world into the current framebuffer, `alpha` (0..1) of the way from the previous
-    // captured frame to the newest one.
-    void Draw(float alpha, int width, int height);
+    // Draws the world into the window's framebuffer, `alpha` (0..1) of the way from the previous
+    // captured frame to the newest one. The frame's quality settings decide the sun's shadows, the
+    // multisampling and the resolution the 3-D view is drawn at before it is stretched to the window.
+    void Draw(float alpha, int windowWidth, int windowHeight);
 
     const WorldStats& stats() const { return stats_; }
 

@@ -4,6 +4,7 @@
 //
 //   BM_CityView      the city environment seen from a camera circling above the plaza, lit by a
 //                    sun, with the UI of a HUD over it: the world renderer at full load
+//   BM_CityViewAtQuality/N  the same at quality level N (0 low, 1 medium, 2 high)
 //   BM_GameplayScene the real game started into gameplay (--start 0:0), whatever the gameplay
 //                    content currently shows
 //
@@ -67,7 +68,8 @@ bool HaveDisplay(benchmark::State& state) {
     return false;
 }
 
-void BM_CityView(benchmark::State& state) {
+// `level` < 0 keeps the engine's default quality.
+void CityView(benchmark::State& state, int level) {
     if (!HaveDisplay(state)) return;
     for (auto _ : state) {
         engine::Log::SetStdout(false);
@@ -101,6 +103,7 @@ void BM_CityView(benchmark::State& state) {
                     text->fontSize = 24;
                 }
             }
+            if (level >= 0) engine::QualitySettings::SetQualityLevel(level, true);
             engine::RenderSystem::Get().environment().fog = true;
             engine::RenderSystem::Get().environment().fogMode = engine::FogMode::Linear;
             engine::RenderSystem::Get().environment().fogEndDistance = 500;
@@ -133,7 +136,17 @@ void BM_CityView(benchmark::State& state) {
         Report(state, frames);
     }
 }
+void BM_CityView(benchmark::State& state) {
+    CityView(state, -1);
+}
 BENCHMARK(BM_CityView)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same view at each quality level (0 low, 1 medium, 2 high): what shadows, their map size and
+// filter, multisampling and the light count cost.
+void BM_CityViewAtQuality(benchmark::State& state) {
+    CityView(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_CityViewAtQuality)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_GameplayScene(benchmark::State& state) {
     if (!HaveDisplay(state)) return;

@@ -1,5 +1,6 @@
 #include "engine/render/RenderSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -79,6 +80,14 @@ int QualitySettings::antiAliasing() {
 }
 void QualitySettings::SetAntiAliasing(int samples) {
     state().antiAliasing = samples < 2 ? 0 : (samples < 4 ? 2 : (samples < 8 ? 4 : 8));
+}
+
+float QualitySettings::resolutionScale() {
+    return state().resolutionScale;
+}
+void QualitySettings::SetResolutionScale(float scale) {
+    // NaN falls to full size rather than to an empty picture.
+    state().resolutionScale = scale >= 0.25f ? std::min(scale, 1.0f) : (scale < 0.25f ? 0.25f : 1.0f);
 }
 
 int QualitySettings::vSyncCount() {

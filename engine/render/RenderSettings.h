@@ -63,6 +63,9 @@ public:
     static float shadowDistance();
     static void SetShadowDistance(float metres);
     static int pixelLightCount();
+    // Share of the window's pixels the 3-D view is drawn at (the UI stays at full size), 0.25..1.
+    static float resolutionScale();
+    static void SetResolutionScale(float scale);
 
     struct State {
         int level = 2;
@@ -71,6 +74,7 @@ public:
         int vSyncCount = 1;
         float shadowDistance = 150.0f;
         int pixelLightCount = 4;
+        float resolutionScale = 1.0f;
     };
     static State& state();
 };

@@ -1,4 +1,6 @@
 // The frame's draw list: what reaches the renderer, per camera, and the environment with it.
+#include <cmath>
+
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
@@ -219,4 +221,11 @@ TEST(Quality, LevelsSetShadowsAndAntiAliasing) {
     EXPECT_EQ(QualitySettings::shadows(), ShadowQuality::All);
     QualitySettings::SetVSyncCount(9);
     EXPECT_EQ(QualitySettings::vSyncCount(), 4);
+    // The 3-D view's resolution scale stays between a quarter and full size, whatever is asked.
+    const float scales[][2] = {{0.85f, 0.85f}, {1.0f, 1.0f},   {2.0f, 1.0f},
+                               {0.1f, 0.25f},  {-1.0f, 0.25f}, {std::nanf(""), 1.0f}};
+    for (const auto& c : scales) {
+        QualitySettings::SetResolutionScale(c[0]);
+        EXPECT_FLOAT_EQ(QualitySettings::resolutionScale(), c[1]) << c[0];
+    }
 }
