@@ -476,23 +476,20 @@ void GameManager::LevelWin() {
         Log::Warning("GameManager: a win before the level started is ignored");
         return;
     }
-    if (!addCoins) {
+    // The reward, the total and the next level's unlock reach the store together: a kill or a full
+    // disk never leaves the coins paid with the level still locked.
+    engine::PrefsBatch batch;
+    const bool paying = !addCoins;
+    if (paying) {
         if (SoundManager* s = Sound()) s->PlayLevelWinSound();
         StopRuntimeCommercial();
         if (setupScriptable) {
             const SetupSO& keys = *setupScriptable;
-            engine::PrefsBatch batch;  // coins and the total reach the store together
             engine::Prefs::SetInt(keys.levelCoinsPref, levelCoins);
             const int storedLevelCoins = StoredCounters::Read(keys.levelCoinsPref);
             reward = StoredCounters::AddClamped(storedLevelCoins, levelWinReward);
             engine::Prefs::SetInt(keys.totalCoinsPref,
                                   StoredCounters::AddClamped(StoredCounters::Read(keys.totalCoinsPref), reward));
-            const bool saved = batch.Commit();
-            // After the commit: a failed batch is undone, and the player is shown what is really kept.
-            totalReward = StoredCounters::Read(keys.totalCoinsPref);
-            if (!saved)
-                Log::Error("Level won, but the reward could not be saved; the balance stays " +
-                           std::to_string(totalReward));
         }
         if (carMainCamera && carMainCamera->transform()->childCount() > 0)
             carMainCamera->transform()->GetChild(0)->gameObject()->SetActive(true);
@@ -504,6 +501,14 @@ void GameManager::LevelWin() {
         const int unlocked = StoredCounters::Read(unlockKey);
         if (levelNumber < currentLevelSelectSO->totalLevels && unlocked <= levelNumber)
             engine::Prefs::SetInt(unlockKey, StoredCounters::AddClamped(unlocked, 1));
+    }
+    const bool saved = batch.Commit();
+    if (paying && setupScriptable) {
+        // After the commit: a failed batch is undone, and the player is shown what is really kept.
+        totalReward = StoredCounters::Read(setupScriptable->totalCoinsPref);
+        if (!saved)
+            Log::Error("Level won, but the reward could not be saved; the balance stays " +
+                       std::to_string(totalReward));
     }
 
     // One outcome per run: a win that comes after a fail, or a second win, only pays.

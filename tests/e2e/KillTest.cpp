@@ -5,8 +5,8 @@
 // What counts as acknowledged: the game tells the player about the win with the line
 // "Level won: mode M, level L, reward R coins, balance B", printed after the reward and the unlock
 // were both committed. Once that line is out, the store must hold balance B and the unlock. Before
-// it, the balance may be the old one or the new one (the reward is one transaction), and the
-// unlock, written after the reward, is only ever there together with the new balance.
+// it, the store holds either the old balance with the level still locked or the new balance with
+// the next level unlocked: the reward and the unlock are one transaction.
 // The kill moment is a line of the run's own output (which line is seeded) plus a seeded delay.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -168,8 +168,8 @@ TEST_P(KillTest, AKilledWinningRunLeavesASoundStoreAndTheGamePlaysOn) {
         EXPECT_EQ(coins, win->balance) << "the win was announced, so its balance was stored";
         EXPECT_EQ(unlocked, 1);
     } else {
-        EXPECT_TRUE(coins == 0 || coins == 1000) << coins;
-        EXPECT_TRUE(unlocked == 0 || (unlocked == 1 && coins == 1000)) << "unlock " << unlocked << ", coins " << coins;
+        EXPECT_TRUE((coins == 0 && unlocked == 0) || (coins == 1000 && unlocked == 1))
+            << "unlock " << unlocked << ", coins " << coins;
     }
 
     // The game starts again on what the kill left and plays the level to its win.

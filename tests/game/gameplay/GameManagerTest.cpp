@@ -753,10 +753,13 @@ TEST_F(GameManagerTest, AWinWhoseCoinsCannotBeSavedSaysSoAndShowsTheStoredBalanc
         while (store.SetString("filler" + std::to_string(filler++), std::string(size, 'f'))) {
         }
     const int failuresBefore = store.FailedWriteCount();
+    const std::string unlockKey = levelSelect(0)->prefName;
+    const int unlockedBefore = engine::Prefs::GetInt(unlockKey);
     engine::LogCapture log;
     Start(Options{.winDelay = 1});
     gm->LevelWin();
     EXPECT_EQ(TotalCoins(), 250);
+    EXPECT_EQ(engine::Prefs::GetInt(unlockKey), unlockedBefore) << "the unlock goes with the coins, or not at all";
     EXPECT_EQ(gm->totalReward, 250) << "the balance the store really holds";
     EXPECT_GT(store.FailedWriteCount(), failuresBefore);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Level won, but the reward could not be saved; the balance stays 250"));
