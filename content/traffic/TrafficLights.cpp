@@ -1,5 +1,7 @@
 #include "content/traffic/TrafficLights.h"
 
+#include "content/model/ModelParts.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -28,11 +30,7 @@ struct SignalLook {
     std::shared_ptr<engine::Mesh> cube, cylinder;
 };
 
-MaterialPtr Paint(const std::string& name, Color c) {
-    auto m = std::make_shared<engine::Material>("Standard", name);
-    m->SetColor(c);
-    return m;
-}
+using model::Paint;
 
 const SignalLook& Look() {
     static const SignalLook look = [] {
