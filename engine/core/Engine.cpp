@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/core/Log.h"
 #include "engine/core/RoutineScheduler.h"
@@ -204,11 +205,50 @@ void Engine::OnComponentAttached(Component& c) {
 }
 
 namespace {
-std::vector<Ref<Component>> ComponentRefs(const SceneObject& o) {
-    std::vector<Ref<Component>> out;
-    out.reserve(o.components().size());
-    for (const auto& c : o.components()) out.emplace_back(c.get());
-    return out;
+// Snapshots of component and child lists, walked while callbacks may change the lists. A walk
+// nested in another (a callback that activates or destroys more) gets a vector of its own; the
+// vectors are kept, so toggling objects in play allocates nothing for them.
+template <class T>
+class SnapshotPool {
+public:
+    class Lease {
+    public:
+        Lease(SnapshotPool& pool, std::vector<T>& v) : pool_(pool), v_(v) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() {
+            v_.clear();
+            --pool_.depth_;
+        }
+        typename std::vector<T>::iterator begin() { return v_.begin(); }
+        typename std::vector<T>::iterator end() { return v_.end(); }
+
+    private:
+        SnapshotPool& pool_;
+        std::vector<T>& v_;
+    };
+    std::vector<T>& Push() {
+        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<std::vector<T>>());
+        return *pool_[depth_++];
+    }
+
+private:
+    std::vector<std::unique_ptr<std::vector<T>>> pool_;  // by pointer: a lease's vector never moves
+    size_t depth_ = 0;
+};
+
+SnapshotPool<Ref<Component>>::Lease ComponentRefs(const SceneObject& o) {
+    static SnapshotPool<Ref<Component>> pool;
+    std::vector<Ref<Component>>& v = pool.Push();
+    for (const auto& c : o.components()) v.emplace_back(c.get());
+    return SnapshotPool<Ref<Component>>::Lease(pool, v);
+}
+
+SnapshotPool<Ref<SceneObject>>::Lease ChildRefs(const Transform& t) {
+    static SnapshotPool<Ref<SceneObject>> pool;
+    std::vector<Ref<SceneObject>>& v = pool.Push();
+    for (Transform* ch : t.children()) v.emplace_back(ch->gameObject());
+    return SnapshotPool<Ref<SceneObject>>::Lease(pool, v);
 }
 }  // namespace
 
@@ -242,9 +282,7 @@ void Engine::AwakenSubtree(SceneObject& obj) {
         }
     }
     if (!self) return;
-    std::vector<Ref<SceneObject>> kids;
-    for (Transform* t : obj.transform_->children()) kids.emplace_back(t->gameObject());
-    for (auto& k : kids)
+    for (auto& k : ChildRefs(*obj.transform_))
         if (SceneObject* o = k.get())
             if (o->transform_->parent() == obj.transform_) AwakenSubtree(*o);
 }
@@ -271,9 +309,7 @@ void Engine::Deactivate(SceneObject& obj) {
             if (!self) return;
         }
     }
-    std::vector<Ref<SceneObject>> kids;
-    for (Transform* t : obj.transform_->children()) kids.emplace_back(t->gameObject());
-    for (auto& k : kids)
+    for (auto& k : ChildRefs(*obj.transform_))
         if (SceneObject* o = k.get())
             if (o->activeSelf_) Deactivate(*o);
 }
