@@ -504,6 +504,7 @@ void Engine::UnlinkTops(const std::vector<Ref<SceneObject>>& tops) {
         if (!root->leaving_) continue;
         Transform* t = root->transform_;
         if (Transform* p = t->parent_) {
+            if (p->uiNode_) Transform::NoteUiChange();
             std::erase_if(p->children_, [&](Transform* ch) {
                 if (!takeOut(ch->gameObject())) return false;
                 ch->parent_ = nullptr;

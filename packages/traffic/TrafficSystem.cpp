@@ -525,8 +525,10 @@ void TrafficSystem::Probe(Agent& a) {
         }
         return false;
     };
-    for (const engine::RaycastHit& hit :
-         engine::Physics::SphereCastAll(origin, radius, pose.forward, reach, ProbeMask())) {
+    // One list for every probe of every step: probing allocates nothing once it has grown.
+    thread_local std::vector<engine::RaycastHit> hits;
+    engine::Physics::SphereCastNonAlloc(origin, radius, pose.forward, hits, reach, ProbeMask());
+    for (const engine::RaycastHit& hit : hits) {
         // Traffic on the lanes is followed through the graph; everything else is an obstacle.
         if (hit.rigidbody)
             if (TrafficVehicle* tv = hit.rigidbody->gameObject()->GetComponent<TrafficVehicle>(); tv && tv->onLane_)
