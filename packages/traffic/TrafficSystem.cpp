@@ -82,6 +82,11 @@ void TrafficSystem::BuildGraph(const StreetGrid& grid) {
     streetGrid = grid;
     graph_.Build(grid);
     occupants_.assign(static_cast<size_t>(graph_.laneCount()), {});
+    // Room for a lane's worth of queued cars up front, so vehicles moving from lane to lane do
+    // not grow these lists while the city runs.
+    for (int lane = 0; lane < graph_.laneCount(); ++lane)
+        occupants_[static_cast<size_t>(lane)].reserve(
+            static_cast<size_t>(graph_.lane(lane).length() / kSpotLength) + 2);
     holders_.assign(static_cast<size_t>(graph_.laneCount()), 0);
     for (size_t i = 0; i < agents_.size(); ++i) agents_[i].lane = -1;
 }
