@@ -21,8 +21,13 @@ run bench/engine/core/bench_engine_core 'BM_DestroyMany|BM_HookInvoke/10$|BM_Tic
 run bench/content/bench_content 'BM_CityIdleFrame|BM_CityTeardown/7$' city "$@"
 run bench/engine/physics/bench_engine_physics 'BM_Step(Engine|Bullet)/(10|100|1000)$' physics "$@"
 run bench/packages/traffic/bench_packages_traffic 'BM_TrafficUpdate/(10|100|1000)$' traffic "$@"
-# The game itself, once each (every run drives 1800 frames and reports their median and p99).
-"$build/bench/app/bench_app" --benchmark_format=json "${@}" >"$out/app.json" 2>/dev/null
+# The game itself, once each and each in a process of its own, as the game runs one session per
+# process (every frame benchmark drives 1800 frames and reports their median and p99).
+for name in BM_GameplayFrameDense/10/ BM_GameplayFrameDense/100/ BM_GameplayFrameDenseFloor/10/ \
+  BM_GameplayFrameDenseFloor/100/ BM_BootToFirstGameplayFrame BM_GameplayTeardown/10/ BM_GameplayTeardown/100/; do
+  "$build/bench/app/bench_app" --benchmark_filter="^$name" --benchmark_format=json "${@}" \
+    >"$out/app-$(echo "$name" | tr -c 'A-Za-z0-9\n' _).json" 2>/dev/null
+done
 # Start-up: headless from launch to the first gameplay frame (frame 3 with --start), the first
 # start in a fresh data folder (it synthesises and caches the sound bank) and then warm starts.
 boot_data="$out/data"

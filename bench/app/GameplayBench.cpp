@@ -8,6 +8,9 @@
 //   BM_BootToFirstGameplayFrame: from an empty engine to the first frame of the gameplay scene.
 //   BM_GameplayTeardown/<preset>: shutting the dense gameplay scene down.
 // Frame times are the thread's CPU time, so a busy machine disturbs them less than wall time.
+// The game runs one session per process: run each frame benchmark in a process of its own, as
+// scripts/bench.sh does (a second session in the same process does not get the player into the
+// car, and then skips with an error rather than measure a walker).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <time.h>
@@ -34,6 +37,8 @@
 #include "engine/physics/internal/BulletAccess.h"
 #include "engine/profile/AllocationCounter.h"
 #include "engine/render/RenderSystem.h"
+#include "game/core/EventBus.h"
+#include "game/core/Events.h"
 #include "game/core/GameDataAssets.h"
 #include "game/gameplay/GameManager.h"
 #include "game/vehicles/DriveableEnterExit.h"
@@ -46,9 +51,11 @@ using engine::InputEvent;
 using engine::KeyCode;
 
 constexpr float kFrame = 1.0f / 60.0f;
-// The lead-in of the recorded drive: read the objective, walk to the car, get in (the first time
-// behind a rewarded advertisement, which the run watches to the end) and settle behind the wheel.
-constexpr int64_t kInTheCar = 1100;
+// The lead-in of the recorded drive: read the objective, walk to the car and get in (the first
+// time behind a rewarded advertisement, which the run watches to the end). Busy streets can hold
+// the player up, so the enter button is pressed again until the car is driven, within a limit.
+constexpr int64_t kLeadInLimit = 4000;
+constexpr int64_t kEnterRetry = 200;
 // Frames measured per run: the route below takes about this long and never reaches the bay.
 constexpr int kMeasuredFrames = 1800;
 
@@ -58,26 +65,29 @@ double ThreadMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
-// The scripted player: the lead-in, then full throttle in reverse (the level's bay lies ahead, and
+const char* kEnterButton = "GameplayHUD/InGameScreen/EnterButton";
+
+InputEvent At(int64_t frame, InputEvent e) {
+    e.frame = frame;
+    return e;
+}
+
+std::vector<InputEvent> LeadInEvents() {
+    return {At(280, InputEvent::ClickEvent("DialogueCanvas/ObjectiveContainer/OKButton")),
+            At(300, InputEvent::KeyEvent(KeyCode::W, true)), At(400, InputEvent::KeyEvent(KeyCode::W, false)),
+            At(500, InputEvent::ClickEvent(kEnterButton))};
+}
+
+// The scripted drive from `start` on: full throttle in reverse (the level's bay lies ahead, and
 // driving into it would end the level) with the wheel swung left and right in a fixed rhythm, so
 // the car weaves through the streets and keeps meeting traffic.
-std::vector<InputEvent> Route() {
-    std::vector<InputEvent> events;
-    auto at = [&](int64_t frame, InputEvent e) {
-        e.frame = frame;
-        events.push_back(std::move(e));
-    };
-    at(280, InputEvent::ClickEvent("DialogueCanvas/ObjectiveContainer/OKButton"));
-    at(300, InputEvent::KeyEvent(KeyCode::W, true));
-    at(400, InputEvent::KeyEvent(KeyCode::W, false));
-    at(500, InputEvent::ClickEvent("GameplayHUD/InGameScreen/EnterButton"));
-    at(kInTheCar, InputEvent::KeyEvent(KeyCode::S, true));
-    for (int64_t f = kInTheCar + 150; f < kInTheCar + 2 * kMeasuredFrames; f += 240) {
+void AppendDrive(std::vector<InputEvent>& events, int64_t start) {
+    events.push_back(At(start, InputEvent::KeyEvent(KeyCode::S, true)));
+    for (int64_t f = 150; f < 2 * kMeasuredFrames; f += 240) {
         const KeyCode turn = ((f / 240) % 2 == 0) ? KeyCode::A : KeyCode::D;
-        at(f, InputEvent::KeyEvent(turn, true));
-        at(f + 50, InputEvent::KeyEvent(turn, false));
+        events.push_back(At(start + f, InputEvent::KeyEvent(turn, true)));
+        events.push_back(At(start + f + 50, InputEvent::KeyEvent(turn, false)));
     }
-    return events;
 }
 
 // One run of the game in this process, as `citydrive --headless --start 1:0` starts it, with the
@@ -107,7 +117,8 @@ public:
         });
         app::StartGame(*engine_, options, dataDir_);
         engine::RenderSystem::Get().SetRenderer(std::make_unique<engine::NullRenderer>(false));
-        events_ = Route();
+        Tovrin::Events::EventBus<Driveable::Core::OnControllerChanged>::Register(&controllerBinding_);
+        events_ = LeadInEvents();
     }
     ~GameplayRun() {
         if (engine_) Shutdown();
@@ -127,6 +138,21 @@ public:
     }
     void RunTo(int64_t frame) {
         while (engine_->time().frameCount < frame) Frame();
+    }
+    // Plays the lead-in until the player drives the car, then lays the drive out from there.
+    bool GetIntoTheCar() {
+        RunTo(500);
+        while (controller_ != Driveable::Core::ControllerType::Car) {
+            const int64_t frame = engine_->time().frameCount;
+            if (frame >= kLeadInLimit) return false;
+            if (frame % kEnterRetry == 0) input_->Apply(InputEvent::ClickEvent(kEnterButton));
+            Frame();
+        }
+        // The camera settles behind the car before the drive begins.
+        const int64_t start = engine_->time().frameCount + 60;
+        AppendDrive(events_, start);
+        RunTo(start + 150);
+        return true;
     }
     bool InGameplay() { return engine::FindObjectOfType<GameManager>() != nullptr; }
     bool LevelOver() {
@@ -163,6 +189,9 @@ private:
     engine::InputSystem* input_ = nullptr;
     std::vector<InputEvent> events_;
     size_t next_ = 0;
+    Driveable::Core::ControllerType controller_ = Driveable::Core::ControllerType::None;
+    Tovrin::Events::EventBinding<Driveable::Core::OnControllerChanged> controllerBinding_{
+        [this](Driveable::Core::OnControllerChanged e) { controller_ = e.controller; }};
 };
 
 void ReportFrames(benchmark::State& state, std::vector<double>& ms) {
@@ -173,9 +202,8 @@ void ReportFrames(benchmark::State& state, std::vector<double>& ms) {
 }
 
 bool LeadIn(benchmark::State& state, GameplayRun& run) {
-    run.RunTo(kInTheCar + 150);
-    if (!run.InGameplay()) {
-        state.SkipWithError("the gameplay scene did not load");
+    if (!run.GetIntoTheCar()) {
+        state.SkipWithError(run.InGameplay() ? "the player never got into the car" : "the gameplay scene did not load");
         return false;
     }
     return true;
@@ -252,7 +280,7 @@ void BM_GameplayTeardown(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto run = std::make_unique<GameplayRun>(static_cast<float>(state.range(0)));
-        run->RunTo(kInTheCar + 150);
+        run->GetIntoTheCar();
         state.ResumeTiming();
         run->Shutdown();
         state.PauseTiming();
