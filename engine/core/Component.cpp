@@ -26,6 +26,7 @@ void Component::SetEnabled(bool on) {
     if (!created_ || destroyed_ || !owner_ || !owner_->activeInHierarchy()) return;
     if (on && !enableCalled_) {
         enableCalled_ = true;
+        Engine::Current().MarkMayRun(*this);
         if (!started_) Engine::Current().NoteComponentEnabled();
         OnEnable();
     } else if (!on && enableCalled_) {

@@ -194,6 +194,7 @@ void Engine::OnComponentAttached(Component& c) {
     if (c.destroyed_ || c.destroyPending_) return;
     if (c.enabled_ && !c.enableCalled_ && c.owner_->activeInHierarchy()) {
         c.enableCalled_ = true;
+        MarkMayRun(c);
         startsWaitingForEnable_ = true;
         c.OnEnable();
         if (!alive) return;
@@ -271,6 +272,7 @@ void Engine::AwakenSubtree(SceneObject& obj) {
         if (c->destroyPending_ || c->destroyed_) continue;
         if (c->enabled_ && !c->enableCalled_ && obj.activeInHierarchy()) {
             c->enableCalled_ = true;
+            MarkMayRun(*c);
             startsWaitingForEnable_ = true;
             c->OnEnable();
             if (!self) return;
@@ -375,7 +377,13 @@ void Engine::RegisterCreated(Component& c) {
     for (int l = 0; l < 3; ++l) {
         c.callSlot_[l] = static_cast<int32_t>(callLists_[l].size());
         callLists_[l].push_back(&c);
+        callMayRun_[l].push_back(1);
     }
+}
+
+void Engine::MarkMayRun(Component& c) {
+    for (int l = 0; l < 3; ++l)
+        if (c.callSlot_[l] >= 0) callMayRun_[l][static_cast<size_t>(c.callSlot_[l])] = 1;
 }
 
 void Engine::UnregisterCreated(Component& c) {
@@ -398,13 +406,17 @@ void Engine::CompactRegistry() {
     for (int l = 0; l < 3 && walkingCallLists_ == 0; ++l) {
         std::vector<Component*>& calls = callLists_[l];
         if (callHoles_[l] == 0 || callHoles_[l] * 4 < calls.size()) continue;
+        std::vector<uint8_t>& may = callMayRun_[l];
         size_t out = 0;
-        for (Component* c : calls) {
+        for (size_t i = 0; i < calls.size(); ++i) {
+            Component* c = calls[i];
             if (!c) continue;
             c->callSlot_[l] = static_cast<int32_t>(out);
+            may[out] = may[i];
             calls[out++] = c;
         }
         calls.resize(out);
+        may.resize(out);
         callHoles_[l] = 0;
     }
     if (registryHoles_ == 0 || registryHoles_ * 4 < components_.size()) return;
@@ -584,9 +596,15 @@ void Engine::RunComponents(CallList list) {
     const uint8_t unused = kUnusedBit[list];
     ++walkingCallLists_;
     const size_t n = calls.size();  // components created during the walk are first called next time
+    std::vector<uint8_t>& may = callMayRun_[list];
     for (size_t i = 0; i < n; ++i) {
+        if (!may[i]) continue;
         Component* c = calls[i];
-        if (!c || !c->started_ || !c->enableCalled_ || c->destroyed_) continue;
+        if (!c) continue;
+        if (!c->started_ || !c->enableCalled_ || c->destroyed_) {
+            may[i] = 0;
+            continue;
+        }
         switch (list) {
             case kFixedList: c->OnFixedUpdate(); break;
             case kUpdateList: c->OnUpdate(); break;
@@ -626,6 +644,7 @@ void Engine::RunStarts() {
             continue;
         }
         c->started_ = true;
+        MarkMayRun(*c);
         c->OnStart();
     }
     startBatch_.clear();
