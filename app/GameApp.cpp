@@ -40,6 +40,35 @@ uint64_t SeedFromClock() {
 
 }  // namespace
 
+void StartGame(engine::Engine& engine, const Options& options, const std::filesystem::path& dataDir) {
+    if (auto behaviour = ads::ParseRewardedBehaviour(options.ads)) ads::Settings().rewarded = *behaviour;
+    analytics::Analytics::Instance().Initialize(dataDir / analytics::kEventFileName);
+    RunMode::Set(options.debug, options.headless || !options.inputFile.empty() || !options.recordFile.empty() ||
+                                    options.stateHash);
+    // Synthesised once, then read back from the data folder by later starts.
+    content::SetSoundBankCacheFolder(dataDir / "cache");
+    content::RegisterContent(engine);
+    if (options.start) {
+        // The menu's choice, made on the command line: the setup asset carries it into gameplay.
+        if (SetupSO* setup = engine::LoadDataAsset<SetupSO>(AssetPaths::kSetup)) {
+            setup->sModeIndex = options.start->first;
+            setup->sLevelIndex = options.start->second;
+        }
+        engine.sceneLoaded.AddListener([&engine](engine::Scene& scene, engine::LoadSceneMode) {
+            if (scene.buildIndex() == content::kSplashScene) engine.LoadScene(content::kGameplayScene);
+        });
+    }
+    // Every bus must exist before the first scene's components are enabled.
+    Tovrin::Events::EventBusUtil::Initialize();
+    engine.sceneLoaded.AddListener([](engine::Scene& scene, engine::LoadSceneMode) {
+        engine::Log::Info("Scene loaded: " + scene.name() + " (" + std::to_string(scene.buildIndex()) + ")");
+    });
+    // The hub is made here, on the main thread, before anything could set a value from a worker.
+    Tovrin::CentralNotificationSystem::LazyInstance();
+    Tovrin::Extensions::TovrinExtensions::SetSaveFolder(dataDir / "saves");
+    engine.StartWithScene(content::kBootstrapScene);
+}
+
 int RunGame(const Options& options, std::ostream& err) {
     // The input file is checked before anything starts, so a typo never costs a half-played run.
     engine::InputScript script;
@@ -95,32 +124,7 @@ int RunGame(const Options& options, std::ostream& err) {
             clock = std::make_shared<engine::ManualClock>(*options.clockTicks);
             engine::Clock::Use(clock);
         }
-        if (auto behaviour = ads::ParseRewardedBehaviour(options.ads)) ads::Settings().rewarded = *behaviour;
-        analytics::Analytics::Instance().Initialize(dataDir / analytics::kEventFileName);
-        RunMode::Set(options.debug, options.headless || !options.inputFile.empty() || !options.recordFile.empty() ||
-                                        options.stateHash);
-        // Synthesised once, then read back from the data folder by later starts.
-        content::SetSoundBankCacheFolder(dataDir / "cache");
-        content::RegisterContent(engine);
-        if (options.start) {
-            // The menu's choice, made on the command line: the setup asset carries it into gameplay.
-            if (SetupSO* setup = engine::LoadDataAsset<SetupSO>(AssetPaths::kSetup)) {
-                setup->sModeIndex = options.start->first;
-                setup->sLevelIndex = options.start->second;
-            }
-            engine.sceneLoaded.AddListener([&engine](engine::Scene& scene, engine::LoadSceneMode) {
-                if (scene.buildIndex() == content::kSplashScene) engine.LoadScene(content::kGameplayScene);
-            });
-        }
-        // Every bus must exist before the first scene's components are enabled.
-        Tovrin::Events::EventBusUtil::Initialize();
-        engine.sceneLoaded.AddListener([](engine::Scene& scene, engine::LoadSceneMode) {
-            engine::Log::Info("Scene loaded: " + scene.name() + " (" + std::to_string(scene.buildIndex()) + ")");
-        });
-        // The hub is made here, on the main thread, before anything could set a value from a worker.
-        Tovrin::CentralNotificationSystem::LazyInstance();
-        Tovrin::Extensions::TovrinExtensions::SetSaveFolder(dataDir / "saves");
-        engine.StartWithScene(content::kBootstrapScene);
+        StartGame(engine, options, dataDir);
         std::unique_ptr<engine::FrameProfiler> profiler;
         if (options.profile) {
             profiler = std::make_unique<engine::FrameProfiler>();

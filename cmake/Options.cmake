@@ -18,6 +18,11 @@ option(CITYDRIVE_DEV_SWITCHES "Honour development-only menu switches (free coins
 add_library(citydrive_options INTERFACE)
 target_compile_features(citydrive_options INTERFACE cxx_std_20)
 target_compile_options(citydrive_options INTERFACE -Wall -Wextra -Wpedantic)
+# gcc 12 at -O3 reports string concatenation in its own headers as overlapping copies (a known
+# false alarm of -Wrestrict); optimised builds would otherwise drown real warnings in it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(citydrive_options INTERFACE $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 if(CITYDRIVE_WERROR)
   target_compile_options(citydrive_options INTERFACE -Werror)
 endif()

@@ -6,7 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-rel}"
 export BUILD_DIR="$build" BUILD_TYPE=Release
-"$root/scripts/build.sh" bench_game_core bench_engine_core bench_engine_physics bench_content citydrive >/dev/null
+"$root/scripts/build.sh" bench_game_core bench_engine_core bench_engine_physics bench_content bench_app \
+  bench_packages_traffic citydrive >/dev/null
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
@@ -19,6 +20,14 @@ run bench/game/core/bench_game_core 'BM_EventBusRaise/10$|BM_PlainLoop/10$' bus 
 run bench/engine/core/bench_engine_core 'BM_DestroyMany|BM_HookInvoke/10$|BM_TickIdleComponents' core "$@"
 run bench/content/bench_content 'BM_CityIdleFrame|BM_CityTeardown/7$' city "$@"
 run bench/engine/physics/bench_engine_physics 'BM_Step(Engine|Bullet)/(10|100|1000)$' physics "$@"
+run bench/packages/traffic/bench_packages_traffic 'BM_TrafficUpdate/(10|100|1000)$' traffic "$@"
+# The game itself, once each and each in a process of its own, as the game runs one session per
+# process (every frame benchmark drives 1800 frames and reports their median and p99).
+for name in BM_GameplayFrameDense/10/ BM_GameplayFrameDense/100/ BM_GameplayFrameDenseFloor/10/ \
+  BM_GameplayFrameDenseFloor/100/ BM_BootToFirstGameplayFrame BM_GameplayTeardown/10/ BM_GameplayTeardown/100/; do
+  "$build/bench/app/bench_app" --benchmark_filter="^$name" --benchmark_format=json "${@}" \
+    >"$out/app-$(echo "$name" | tr -c 'A-Za-z0-9\n' _).json" 2>/dev/null
+done
 # Start-up: headless from launch to the first gameplay frame (frame 3 with --start), the first
 # start in a fresh data folder (it synthesises and caches the sound bank) and then warm starts.
 boot_data="$out/data"
@@ -34,7 +43,10 @@ for f in os.listdir(d):
         continue
     for x in json.load(open(os.path.join(d, f)))["benchmarks"]:
         if x.get("run_type", "iteration") == "iteration" or x.get("aggregate_name") == "median":
-            b[x["run_name"] if "run_name" in x else x["name"]] = x
+            name = x["run_name"] if "run_name" in x else x["name"]
+            # Fixed-iteration runs carry their settings in the name: keep the plain one.
+            name = "/".join(p for p in name.split("/") if not p.startswith(("iterations:", "real_time")))
+            b[name] = x
 def ns(name):
     x = b[name]
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[x["time_unit"]]
@@ -65,6 +77,22 @@ try:
     for n in (10, 100, 1000):
         e, f = ns("BM_StepEngine/%d" % n), ns("BM_StepBullet/%d" % n)
         row("physics step, %d bodies (per body)" % n, "%.2f us (Bullet alone %.2f us)" % (e / n / 1e3, f / n / 1e3), "engine/Bullet <= 2", "%.2f" % (e / f), e / f <= 2)
+    for n in (10, 100, 1000):
+        t = ns("BM_TrafficUpdate/%d" % n) / n
+        row("traffic step, %d vehicles (per vehicle)" % n, "%.2f us" % (t / 1e3), "flat", "-", True)
+    for preset in (10, 100):
+        d, f = b["BM_GameplayFrameDense/%d" % preset], b["BM_GameplayFrameDenseFloor/%d" % preset]
+        what = "BM_GameplayFrameDense/%d (%d vehicles, %d pedestrians)" % (preset, d["vehicles"], d["pedestrians"])
+        row(what + " median", "%.3f ms" % d["median_ms"], "<= 1.0 ms", "%.2f" % d["median_ms"], d["median_ms"] <= 1.0)
+        row(what + " p99", "%.3f ms" % d["p99_ms"], "<= 2.0 ms", "%.2f" % (d["p99_ms"] / 2), d["p99_ms"] <= 2.0)
+        r = d["median_ms"] / f["median_ms"]
+        row(what + " vs floor", "%.3f ms vs %.3f ms" % (d["median_ms"], f["median_ms"]), "ratio <= 2", "%.2f" % r, r <= 2)
+        row(what + " allocations", "%.2f per frame" % d["allocs_per_frame"], "0", "-", d["allocs_per_frame"] == 0)
+        row(what + " heap peak", "%.1f MB" % d["heap_peak_MB"], "< 150 MB", "%.2f" % (d["heap_peak_MB"] / 150), d["heap_peak_MB"] < 150)
+        t = ns("BM_GameplayTeardown/%d" % preset) / 1e6
+        row("BM_GameplayTeardown/%d" % preset, "%.2f ms" % t, "< 10 ms", "%.2f" % (t / 10), t < 10)
+    t = ns("BM_BootToFirstGameplayFrame") / 1e6
+    row("BM_BootToFirstGameplayFrame (in process, warm cache)", "%.0f ms" % t, "< 300 ms", "%.2f" % (t / 300), t < 300)
     warm = sorted(boot[1:])[len(boot[1:]) // 2] * 1e3
     row("boot to first gameplay frame (first start)", "%.0f ms" % (boot[0] * 1e3), "-", "-", True)
     row("boot to first gameplay frame (warm, median)", "%.0f ms" % warm, "< 300 ms", "%.2f" % (warm / 300), warm < 300)

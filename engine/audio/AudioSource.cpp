@@ -90,6 +90,7 @@ void AudioSource::Play() {
     main_.volumeScale = 1.0f;
     main_.id = sys.NextVoiceId();
     hasMain_ = true;
+    sys.NoteVoiced(this);
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
@@ -111,6 +112,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeSc
     v.id = sys.NextVoiceId();
     v.clip = std::move(oneShot);
     oneShots_.push_back(std::move(v));
+    sys.NoteVoiced(this);
 }
 
 void AudioSource::Stop() {

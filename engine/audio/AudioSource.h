@@ -79,6 +79,7 @@ private:
 
     AudioSystem* system_ = nullptr;
     bool hasMain_ = false;
+    bool voiced_ = false;  // on the system's list of sources with a voice
     Voice main_;
     std::vector<Voice> oneShots_;
     float pitch_ = 1.0f;

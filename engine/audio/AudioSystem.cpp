@@ -49,9 +49,19 @@ AudioListener* AudioSystem::ActiveListener() const {
 }
 
 void AudioSystem::Register(AudioSource* source) {
-    for (auto& s : sources_)
-        if (s.get() == source) return;
+    // Called once per source, when it first reaches for its system: no search for a duplicate.
+    // Sources of destroyed objects are dropped now and then rather than every frame.
+    if (sources_.size() >= 2 * sourcesAtLastPrune_ + 64) {
+        std::erase_if(sources_, [](const Ref<AudioSource>& s) { return !s; });
+        sourcesAtLastPrune_ = sources_.size();
+    }
     sources_.emplace_back(source);
+}
+
+void AudioSystem::NoteVoiced(AudioSource* source) {
+    if (source->voiced_) return;
+    source->voiced_ = true;
+    voiced_.emplace_back(source);
 }
 
 void AudioSystem::Register(AudioListener* listener) {
@@ -97,13 +107,19 @@ void AudioSystem::ComputeGains(const AudioSource& source, const AudioListener* l
 void AudioSystem::RunPhase(SystemPhase phase) {
     if (phase != SystemPhase::EndOfFrame) return;
     const double now = Now();
-    std::erase_if(sources_, [](const Ref<AudioSource>& s) { return !s; });
+    std::erase_if(voiced_, [](const Ref<AudioSource>& s) { return !s; });
     std::erase_if(listeners_, [](const Ref<AudioListener>& l) { return !l; });
-    for (auto& s : sources_) {
+    for (auto& s : voiced_) {
         s->Prune(now);
         s->Reanchor(now);  // keeps positions of long loops small
     }
     PublishSnapshot();
+    // A source whose voices have all ended leaves the list until it plays again.
+    std::erase_if(voiced_, [](const Ref<AudioSource>& s) {
+        if (s->hasMain_ || !s->oneShots_.empty()) return false;
+        s->voiced_ = false;
+        return true;
+    });
     const double real = engine_->time().realtime;
     if (output_) output_->Advance(real - lastRealtime_);
     lastRealtime_ = real;
@@ -114,7 +130,7 @@ void AudioSystem::PublishSnapshot() {
     const AudioListener* listener = paused_ ? nullptr : ActiveListener();
     if (listener) {
         const double now = Now();
-        for (auto& ref : sources_) {
+        for (auto& ref : voiced_) {
             AudioSource* s = ref.get();
             if (!s || !s->isActiveAndEnabled() || s->paused_) continue;
             float gl, gr;

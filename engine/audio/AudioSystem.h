@@ -55,6 +55,8 @@ public:
 
     // Called by the components.
     void Register(AudioSource* source);
+    // A source that has just been given a voice.
+    void NoteVoiced(AudioSource* source);
     void Register(AudioListener* listener);
     uint64_t NextVoiceId() { return ++lastVoiceId_; }
 
@@ -76,6 +78,10 @@ private:
 
     Engine* engine_;
     std::vector<Ref<AudioSource>> sources_;
+    // Sources with a voice (playing, or a one-shot still sounding): the only ones a frame visits,
+    // so a city full of quiet sources costs nothing per frame.
+    std::vector<Ref<AudioSource>> voiced_;
+    size_t sourcesAtLastPrune_ = 0;
     std::vector<Ref<AudioListener>> listeners_;
     float masterVolume_ = 1.0f;
     bool paused_ = false;

@@ -22,9 +22,11 @@ bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (owner_ && owner_->transform()->IsUiNodeOrChildOfOne()) Transform::NoteUiChange();
     if (!created_ || destroyed_ || !owner_ || !owner_->activeInHierarchy()) return;
     if (on && !enableCalled_) {
         enableCalled_ = true;
+        Engine::Current().MarkMayRun(*this);
         if (!started_) Engine::Current().NoteComponentEnabled();
         OnEnable();
     } else if (!on && enableCalled_) {

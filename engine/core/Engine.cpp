@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/core/Log.h"
 #include "engine/core/RoutineScheduler.h"
@@ -193,6 +194,7 @@ void Engine::OnComponentAttached(Component& c) {
     if (c.destroyed_ || c.destroyPending_) return;
     if (c.enabled_ && !c.enableCalled_ && c.owner_->activeInHierarchy()) {
         c.enableCalled_ = true;
+        MarkMayRun(c);
         startsWaitingForEnable_ = true;
         c.OnEnable();
         if (!alive) return;
@@ -204,11 +206,50 @@ void Engine::OnComponentAttached(Component& c) {
 }
 
 namespace {
-std::vector<Ref<Component>> ComponentRefs(const SceneObject& o) {
-    std::vector<Ref<Component>> out;
-    out.reserve(o.components().size());
-    for (const auto& c : o.components()) out.emplace_back(c.get());
-    return out;
+// Snapshots of component and child lists, walked while callbacks may change the lists. A walk
+// nested in another (a callback that activates or destroys more) gets a vector of its own; the
+// vectors are kept, so toggling objects in play allocates nothing for them.
+template <class T>
+class SnapshotPool {
+public:
+    class Lease {
+    public:
+        Lease(SnapshotPool& pool, std::vector<T>& v) : pool_(pool), v_(v) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() {
+            v_.clear();
+            --pool_.depth_;
+        }
+        typename std::vector<T>::iterator begin() { return v_.begin(); }
+        typename std::vector<T>::iterator end() { return v_.end(); }
+
+    private:
+        SnapshotPool& pool_;
+        std::vector<T>& v_;
+    };
+    std::vector<T>& Push() {
+        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<std::vector<T>>());
+        return *pool_[depth_++];
+    }
+
+private:
+    std::vector<std::unique_ptr<std::vector<T>>> pool_;  // by pointer: a lease's vector never moves
+    size_t depth_ = 0;
+};
+
+SnapshotPool<Ref<Component>>::Lease ComponentRefs(const SceneObject& o) {
+    static SnapshotPool<Ref<Component>> pool;
+    std::vector<Ref<Component>>& v = pool.Push();
+    for (const auto& c : o.components()) v.emplace_back(c.get());
+    return SnapshotPool<Ref<Component>>::Lease(pool, v);
+}
+
+SnapshotPool<Ref<SceneObject>>::Lease ChildRefs(const Transform& t) {
+    static SnapshotPool<Ref<SceneObject>> pool;
+    std::vector<Ref<SceneObject>>& v = pool.Push();
+    for (Transform* ch : t.children()) v.emplace_back(ch->gameObject());
+    return SnapshotPool<Ref<SceneObject>>::Lease(pool, v);
 }
 }  // namespace
 
@@ -231,6 +272,7 @@ void Engine::AwakenSubtree(SceneObject& obj) {
         if (c->destroyPending_ || c->destroyed_) continue;
         if (c->enabled_ && !c->enableCalled_ && obj.activeInHierarchy()) {
             c->enableCalled_ = true;
+            MarkMayRun(*c);
             startsWaitingForEnable_ = true;
             c->OnEnable();
             if (!self) return;
@@ -242,9 +284,7 @@ void Engine::AwakenSubtree(SceneObject& obj) {
         }
     }
     if (!self) return;
-    std::vector<Ref<SceneObject>> kids;
-    for (Transform* t : obj.transform_->children()) kids.emplace_back(t->gameObject());
-    for (auto& k : kids)
+    for (auto& k : ChildRefs(*obj.transform_))
         if (SceneObject* o = k.get())
             if (o->transform_->parent() == obj.transform_) AwakenSubtree(*o);
 }
@@ -271,9 +311,7 @@ void Engine::Deactivate(SceneObject& obj) {
             if (!self) return;
         }
     }
-    std::vector<Ref<SceneObject>> kids;
-    for (Transform* t : obj.transform_->children()) kids.emplace_back(t->gameObject());
-    for (auto& k : kids)
+    for (auto& k : ChildRefs(*obj.transform_))
         if (SceneObject* o = k.get())
             if (o->activeSelf_) Deactivate(*o);
 }
@@ -339,7 +377,13 @@ void Engine::RegisterCreated(Component& c) {
     for (int l = 0; l < 3; ++l) {
         c.callSlot_[l] = static_cast<int32_t>(callLists_[l].size());
         callLists_[l].push_back(&c);
+        callMayRun_[l].push_back(1);
     }
+}
+
+void Engine::MarkMayRun(Component& c) {
+    for (int l = 0; l < 3; ++l)
+        if (c.callSlot_[l] >= 0) callMayRun_[l][static_cast<size_t>(c.callSlot_[l])] = 1;
 }
 
 void Engine::UnregisterCreated(Component& c) {
@@ -362,13 +406,17 @@ void Engine::CompactRegistry() {
     for (int l = 0; l < 3 && walkingCallLists_ == 0; ++l) {
         std::vector<Component*>& calls = callLists_[l];
         if (callHoles_[l] == 0 || callHoles_[l] * 4 < calls.size()) continue;
+        std::vector<uint8_t>& may = callMayRun_[l];
         size_t out = 0;
-        for (Component* c : calls) {
+        for (size_t i = 0; i < calls.size(); ++i) {
+            Component* c = calls[i];
             if (!c) continue;
             c->callSlot_[l] = static_cast<int32_t>(out);
+            may[out] = may[i];
             calls[out++] = c;
         }
         calls.resize(out);
+        may.resize(out);
         callHoles_[l] = 0;
     }
     if (registryHoles_ == 0 || registryHoles_ * 4 < components_.size()) return;
@@ -468,6 +516,7 @@ void Engine::UnlinkTops(const std::vector<Ref<SceneObject>>& tops) {
         if (!root->leaving_) continue;
         Transform* t = root->transform_;
         if (Transform* p = t->parent_) {
+            if (p->uiNode_) Transform::NoteUiChange();
             std::erase_if(p->children_, [&](Transform* ch) {
                 if (!takeOut(ch->gameObject())) return false;
                 ch->parent_ = nullptr;
@@ -547,9 +596,15 @@ void Engine::RunComponents(CallList list) {
     const uint8_t unused = kUnusedBit[list];
     ++walkingCallLists_;
     const size_t n = calls.size();  // components created during the walk are first called next time
+    std::vector<uint8_t>& may = callMayRun_[list];
     for (size_t i = 0; i < n; ++i) {
+        if (!may[i]) continue;
         Component* c = calls[i];
-        if (!c || !c->started_ || !c->enableCalled_ || c->destroyed_) continue;
+        if (!c) continue;
+        if (!c->started_ || !c->enableCalled_ || c->destroyed_) {
+            may[i] = 0;
+            continue;
+        }
         switch (list) {
             case kFixedList: c->OnFixedUpdate(); break;
             case kUpdateList: c->OnUpdate(); break;
@@ -589,6 +644,7 @@ void Engine::RunStarts() {
             continue;
         }
         c->started_ = true;
+        MarkMayRun(*c);
         c->OnStart();
     }
     startBatch_.clear();

@@ -165,6 +165,8 @@ public:
     uint64_t PhaseSequence() const { return phaseSequence_; }
     // A component that was waiting for its first enable got it: starts have work next frame.
     void NoteComponentEnabled() { startsWaitingForEnable_ = true; }
+    // A component was enabled or started: its per-step callbacks are looked at again.
+    void MarkMayRun(Component& c);
 
     struct RoutineScheduler;
     RoutineScheduler& routines() { return *routines_; }
@@ -218,6 +220,10 @@ private:
     // Components that may use each per-step callback, creation order; those found not to use it
     // leave, so idle scenery costs nothing per frame. Holes are null.
     std::vector<Component*> callLists_[3];
+    // Beside each entry: 0 once the walk found it not started, disabled or inactive. Such a one is
+    // passed over without reading the component (a city keeps thousands switched off) until it is
+    // enabled or started again (MarkMayRun).
+    std::vector<uint8_t> callMayRun_[3];
     size_t callHoles_[3] = {0, 0, 0};
     int walkingCallLists_ = 0;
     uint64_t destroyCount_ = 0;

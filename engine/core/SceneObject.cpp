@@ -47,6 +47,7 @@ bool SceneObject::activeInHierarchy() const {
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
+    if (transform_->IsUiNodeOrChildOfOne()) Transform::NoteUiChange();
     bool was = activeInHierarchy();
     activeSelf_ = active;
     bool now = activeInHierarchy();

@@ -122,7 +122,10 @@ private:
     }
 
     // Called whenever a component is added, marked destroyed or removed.
-    void ComponentsChanged() const { lookup_.clear(); }
+    void ComponentsChanged() const {
+        lookup_.clear();
+        if (transform_ && transform_->IsUiNodeOrChildOfOne()) Transform::NoteUiChange();
+    }
     struct LookupEntry {
         TypeIdValue type;
         void* found;  // already adjusted to the looked-up type; null when there is none

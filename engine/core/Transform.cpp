@@ -8,12 +8,19 @@
 namespace engine {
 namespace {
 uint64_t g_poseVersion = 1;
+uint64_t g_uiVersion = 1;
 Vector3 SafeInverseScale(Vector3 s) {
     return {s.x != 0 ? 1.0f / s.x : 0.0f, s.y != 0 ? 1.0f / s.y : 0.0f, s.z != 0 ? 1.0f / s.z : 0.0f};
 }
 }  // namespace
 
-void Transform::Touch() { version_ = ++g_poseVersion; }
+void Transform::Touch() {
+    version_ = ++g_poseVersion;
+    if (IsUiNodeOrChildOfOne()) ++g_uiVersion;
+}
+
+uint64_t Transform::UiVersion() { return g_uiVersion; }
+void Transform::NoteUiChange() { ++g_uiVersion; }
 
 uint64_t Transform::LatestVersion() { return g_poseVersion; }
 
@@ -164,6 +171,7 @@ void Transform::SetSiblingIndex(int index) {
     v.erase(it);
     index = std::clamp(index, 0, static_cast<int>(v.size()));
     v.insert(v.begin() + index, this);
+    if (IsUiNodeOrChildOfOne()) NoteUiChange();  // a layout group lines children up in this order
 }
 
 void Transform::SetAsLastSibling() {
@@ -190,6 +198,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Scene* oldScene = go->scene();
 
     if (parent_) {
+        if (parent_->uiNode_) NoteUiChange();  // the interface it leaves loses a child
         auto& v = parent_->children_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
     } else if (go->scene_) {

@@ -77,6 +77,14 @@ public:
     // changed, so a system can skip a whole scan.
     static uint64_t LatestVersion();
 
+    // Interface layout: a transform the layout pass has laid out is a UI node. A pose, parent,
+    // sibling-order, activation or component change on a UI node or a direct child of one bumps
+    // the UI version, so an unchanged interface is not laid out again.
+    void MarkUiNode() { uiNode_ = true; }
+    bool IsUiNodeOrChildOfOne() const { return uiNode_ || (parent_ && parent_->uiNode_); }
+    static uint64_t UiVersion();
+    static void NoteUiChange();
+
 private:
     friend class SceneObject;
     friend class Engine;
@@ -87,6 +95,7 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint64_t version_ = 1;
+    bool uiNode_ = false;
 };
 
 }  // namespace engine

@@ -90,6 +90,11 @@ struct Physics {
                                                  float maxDistance = Mathf::Infinity,
                                                  int layerMask = DefaultRaycastLayers,
                                                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // SphereCastAll into the caller's list (cleared first), which keeps its storage from call to
+    // call: a query made every step allocates nothing once the list has grown. Returns the count.
+    static int SphereCastNonAlloc(Vector3 origin, float radius, Vector3 direction, std::vector<RaycastHit>& results,
+                                  float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
+                                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
     static std::vector<Collider*> OverlapSphere(Vector3 position, float radius, int layerMask = AllLayers,
                                                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);

@@ -202,12 +202,16 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
 };
 
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
-    SweepCollector(const WorldImpl& w, QueryFilter f, bool all) : world(w), filter(f), collectAll(all) {}
+    SweepCollector(const WorldImpl& w, QueryFilter f, bool all, std::vector<Found>& into,
+                   const std::vector<ColliderBackend*>& skip)
+        : world(w), filter(f), collectAll(all), hits(into), exclude(skip) {
+        hits.clear();
+    }
     const WorldImpl& world;
     QueryFilter filter;
     bool collectAll;
-    std::vector<Found> hits;
-    std::vector<const ColliderBackend*> exclude;  // already reported as overlapping at the start
+    std::vector<Found>& hits;
+    const std::vector<ColliderBackend*>& exclude;  // already reported as overlapping at the start
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return filter.PassesObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
@@ -234,13 +238,16 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
 };
 
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
-    OverlapCollector(const WorldImpl& w, QueryFilter f, const btCollisionObject* probe, bool first)
-        : world(w), filter(f), probeObject(probe), firstOnly(first) {}
+    OverlapCollector(const WorldImpl& w, QueryFilter f, const btCollisionObject* probe, bool first,
+                     std::vector<ColliderBackend*>& into)
+        : world(w), filter(f), probeObject(probe), firstOnly(first), found(into) {
+        found.clear();
+    }
     const WorldImpl& world;
     QueryFilter filter;
     const btCollisionObject* probeObject;
     bool firstOnly;
-    std::vector<ColliderBackend*> found;
+    std::vector<ColliderBackend*>& found;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         if (firstOnly && !found.empty()) return false;
@@ -318,26 +325,44 @@ bool CastRay(Vector3 origin, Vector3 direction, float maxDistance, int mask, Que
     return cb.any;
 }
 
-std::vector<ColliderBackend*> Overlap(WorldImpl& w, Vector3 position, float radius, const QueryFilter& filter,
-                                      bool firstOnly) {
+void OverlapInto(WorldImpl& w, Vector3 position, float radius, const QueryFilter& filter, bool firstOnly,
+                 std::vector<ColliderBackend*>& found) {
     btSphereShape sphere(std::max(radius, 1e-4f));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(position)));
-    OverlapCollector cb(w, filter, &probe, firstOnly);
+    OverlapCollector cb(w, filter, &probe, firstOnly, found);
     w.world.contactTest(&probe, cb);
-    return cb.found;
 }
 
-std::vector<RaycastHit> CastSphere(Vector3 origin, float radius, Vector3 direction, float maxDistance, int mask,
-                                   QueryTriggerInteraction triggers, bool all) {
-    std::vector<RaycastHit> out;
+std::vector<ColliderBackend*> Overlap(WorldImpl& w, Vector3 position, float radius, const QueryFilter& filter,
+                                      bool firstOnly) {
+    std::vector<ColliderBackend*> found;
+    OverlapInto(w, position, radius, filter, firstOnly, found);
+    return found;
+}
+
+// Working lists of the sphere casts, kept between calls: traffic probes ahead of every vehicle
+// each step, and a probe should cost no heap allocation once the lists have grown.
+struct CastScratch {
+    std::vector<ColliderBackend*> inside;
+    std::vector<Found> swept;
+};
+CastScratch& Scratch() {
+    thread_local CastScratch scratch;
+    return scratch;
+}
+
+void CastSphere(Vector3 origin, float radius, Vector3 direction, float maxDistance, int mask,
+                QueryTriggerInteraction triggers, bool all, std::vector<RaycastHit>& out) {
+    out.clear();
     WorldImpl* w = QueryWorld();
-    if (!w || !ValidCast(direction, maxDistance) || !(radius > 0)) return out;
+    if (!w || !ValidCast(direction, maxDistance) || !(radius > 0)) return;
     Vector3 dir = direction.Normalized();
     QueryFilter filter = MakeFilter(*w, mask, triggers);
     // Whatever the sphere already overlaps is hit at once: a sweep alone would miss it.
-    std::vector<ColliderBackend*> inside = Overlap(*w, origin, radius, filter, false);
+    std::vector<ColliderBackend*>& inside = Scratch().inside;
+    OverlapInto(*w, origin, radius, filter, false, inside);
     for (ColliderBackend* c : inside) {
         RaycastHit h;
         h.point = c->collider->ClosestPoint(origin);
@@ -351,14 +376,13 @@ std::vector<RaycastHit> CastSphere(Vector3 origin, float radius, Vector3 directi
     if (!all && !out.empty()) {
         SortByCollider(out);
         out.resize(1);
-        return out;
+        return;
     }
     float length = w->QueryLength(origin, maxDistance);
     btSphereShape sphere(radius);
     btTransform from(btQuaternion::getIdentity(), ToBt(origin));
     btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * length));
-    SweepCollector cb(*w, filter, all);
-    cb.exclude.assign(inside.begin(), inside.end());
+    SweepCollector cb(*w, filter, all, Scratch().swept, inside);
     w->world.convexSweepTest(&sphere, from, to, cb);
     for (const Found& f : cb.hits) {
         float d = static_cast<float>(f.fraction) * length;
@@ -366,7 +390,6 @@ std::vector<RaycastHit> CastSphere(Vector3 origin, float radius, Vector3 directi
         out.push_back(MakeHit(f, FromBt(f.point), d));
     }
     if (all) SortByCollider(out);
-    return out;
 }
 
 // ---- layer names (project settings, shared by every world) ----
@@ -490,7 +513,8 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
 
 bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
                          int layerMask, QueryTriggerInteraction triggers) {
-    auto hits = CastSphere(origin, radius, direction, maxDistance, layerMask, triggers, false);
+    std::vector<RaycastHit> hits;
+    CastSphere(origin, radius, direction, maxDistance, layerMask, triggers, false, hits);
     if (hits.empty()) return false;
     hit = hits.front();
     return true;
@@ -498,7 +522,15 @@ bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, Raycas
 
 std::vector<RaycastHit> Physics::SphereCastAll(Vector3 origin, float radius, Vector3 direction, float maxDistance,
                                                int layerMask, QueryTriggerInteraction triggers) {
-    return CastSphere(origin, radius, direction, maxDistance, layerMask, triggers, true);
+    std::vector<RaycastHit> hits;
+    CastSphere(origin, radius, direction, maxDistance, layerMask, triggers, true, hits);
+    return hits;
+}
+
+int Physics::SphereCastNonAlloc(Vector3 origin, float radius, Vector3 direction, std::vector<RaycastHit>& results,
+                                float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+    CastSphere(origin, radius, direction, maxDistance, layerMask, triggers, true, results);
+    return static_cast<int>(results.size());
 }
 
 std::vector<Collider*> Physics::OverlapSphere(Vector3 position, float radius, int layerMask,

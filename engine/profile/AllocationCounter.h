@@ -10,5 +10,11 @@ namespace engine {
 bool InstallAllocationCounter();
 // Allocations since the start of the process (0 when the counter is not linked in).
 uint64_t AllocationCount();
+// Bytes held through operator new right now, and the most held at once since the start or the last
+// ResetPeakAllocatedBytes (0 when the counter is not linked in). Memory the libraries take with
+// malloc directly is not seen.
+int64_t AllocatedBytes();
+int64_t PeakAllocatedBytes();
+void ResetPeakAllocatedBytes();
 
 }  // namespace engine

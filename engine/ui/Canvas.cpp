@@ -165,27 +165,65 @@ void UiSystem::OrderCanvases() {
     for (const Sorted& s : sortBuffer_) ordered_.push_back(s.canvas);
 }
 
+bool UiSystem::LayoutUpToDate() {
+    // What a pass depends on beyond the UI nodes' own changes: the screen, the root canvases and
+    // their sizes, and the layout groups' settings (plain fields, so compared here).
+    if (Transform::UiVersion() != laidOutVersion_) return false;
+    if (Screen::width() != laidOutScreen_[0] || Screen::height() != laidOutScreen_[1]) return false;
+    if (ordered_.size() != laidOutCanvases_.size()) return false;
+    for (size_t i = 0; i < ordered_.size(); ++i) {
+        const CanvasKey& k = laidOutCanvases_[i];
+        if (k.canvas != ordered_[i] || k.scale != ordered_[i]->EffectiveScaleFactor() ||
+            k.size.x != ordered_[i]->SizeInCanvasUnits().x || k.size.y != ordered_[i]->SizeInCanvasUnits().y)
+            return false;
+    }
+    for (const GroupKey& g : laidOutGroups_) {
+        const HorizontalLayoutGroup* group = g.group.get();
+        if (!group || !GroupKey::Same(g, *group)) return false;
+    }
+    return true;
+}
+
+bool UiSystem::GroupKey::Same(const GroupKey& k, const HorizontalLayoutGroup& g) {
+    return k.active == g.isActiveAndEnabled() && k.spacing == g.spacing && k.padding.left == g.padding.left &&
+           k.padding.right == g.padding.right && k.padding.top == g.padding.top &&
+           k.padding.bottom == g.padding.bottom && k.alignment == g.childAlignment;
+}
+
 void UiSystem::Layout() {
     OrderCanvases();
-    for (Canvas* c : ordered_) {
-        RectTransform* rt = c->rectTransform();
-        rt->SyncSelf(Rect{});
-        // Each node's rectangle comes from its parent's, handed down the walk, so a deep
-        // hierarchy costs one step per node rather than a climb to the canvas for each.
-        struct Walk {
-            static void Tree(RectTransform& node, const Rect& parentRect) {
-                if (auto* group = node.gameObject()->GetComponent<HorizontalLayoutGroup>();
-                    group && group->isActiveAndEnabled())
-                    group->Arrange();
-                const Rect r = node.RectIn(parentRect);
-                for (Transform* ch : node.transform()->children())
-                    if (auto* crt = ch->gameObject()->GetComponent<RectTransform>()) {
-                        crt->SyncSelf(r);
-                        Tree(*crt, r);
+    if (!LayoutUpToDate()) {
+        ++layoutPasses_;
+        laidOutGroups_.clear();
+        for (Canvas* c : ordered_) {
+            RectTransform* rt = c->rectTransform();
+            rt->transform()->MarkUiNode();
+            rt->SyncSelf(Rect{});
+            // Each node's rectangle comes from its parent's, handed down the walk, so a deep
+            // hierarchy costs one step per node rather than a climb to the canvas for each.
+            struct Walk {
+                static void Tree(UiSystem& ui, RectTransform& node, const Rect& parentRect) {
+                    if (auto* group = node.gameObject()->GetComponent<HorizontalLayoutGroup>()) {
+                        ui.laidOutGroups_.push_back(GroupKey{Ref<HorizontalLayoutGroup>(group), group->isActiveAndEnabled(),
+                                                             group->spacing, group->padding, group->childAlignment});
+                        if (group->isActiveAndEnabled()) group->Arrange();
                     }
-            }
-        };
-        Walk::Tree(*rt, Rect{});
+                    const Rect r = node.RectIn(parentRect);
+                    for (Transform* ch : node.transform()->children())
+                        if (auto* crt = ch->gameObject()->GetComponent<RectTransform>()) {
+                            ch->MarkUiNode();
+                            crt->SyncSelf(r);
+                            Tree(ui, *crt, r);
+                        }
+                }
+            };
+            Walk::Tree(*this, *rt, Rect{});
+        }
+        // The pass's own writes are part of the laid-out state, not changes to answer next frame.
+        laidOutVersion_ = Transform::UiVersion();
+        laidOutScreen_ = {Screen::width(), Screen::height()};
+        laidOutCanvases_.clear();
+        for (Canvas* c : ordered_) laidOutCanvases_.push_back(CanvasKey{c, c->EffectiveScaleFactor(), c->SizeInCanvasUnits()});
     }
     for (size_t i = 0; i < selectables_.size(); ++i) selectables_[i]->RefreshVisual();
 }

@@ -104,6 +104,8 @@ void RectTransform::SyncWithAncestors() {
 }
 
 void RectTransform::SyncSubtree() {
+    // A new shape: layout groups and the next pass must see it even where no pose moved.
+    Transform::NoteUiChange();
     AdoptPendingMove();
     // Children's anchor references follow this rectangle.
     for (Transform* ch : transform()->children())
@@ -143,6 +145,7 @@ Vector2 RectTransform::anchoredPosition() {
     return anchoredPosition_;
 }
 void RectTransform::SetAnchoredPosition(Vector2 v) {
+    Transform::NoteUiChange();
     DiscardPendingMove();
     anchoredPosition_ = v;
     SyncSelf(ParentRectValue());

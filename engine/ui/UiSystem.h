@@ -11,6 +11,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Vector.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/ScrollRect.h"
 
 namespace engine::ui {
 
@@ -80,8 +81,30 @@ public:
 
     void RunPhase(SystemPhase phase) override;
 
+    // Layout passes run so far: a pass runs only when something it depends on changed.
+    uint64_t LayoutPassCount() const { return layoutPasses_; }
+
 private:
     void OrderCanvases();
+    bool LayoutUpToDate();
+    struct CanvasKey {
+        Canvas* canvas;
+        float scale;
+        Vector2 size;
+    };
+    struct GroupKey {
+        Ref<HorizontalLayoutGroup> group;
+        bool active;
+        float spacing;
+        RectOffset padding;
+        TextAnchor alignment;
+        static bool Same(const GroupKey& k, const HorizontalLayoutGroup& g);
+    };
+    uint64_t layoutPasses_ = 0;
+    uint64_t laidOutVersion_ = 0;
+    std::array<int, 2> laidOutScreen_{-1, -1};
+    std::vector<CanvasKey> laidOutCanvases_;
+    std::vector<GroupKey> laidOutGroups_;
     struct Sorted {
         Canvas* canvas;
         int depth;

@@ -16,6 +16,17 @@ namespace Tovrin::Events {
 // Marker every event record derives from.
 struct IEvent {};
 
+template <class T>
+class EventBus;
+
+// What a bus shares with the multicasts of the bindings it holds: while it raises, their lists
+// stay put (the bus calls straight into them), and any change tells it to re-read them.
+struct DispatchWatch {
+    int raising = 0;
+    bool stale = true;          // the bus's flat list no longer matches the bindings' handlers
+    bool pendingSettle = false;  // some multicast deferred a change until the raise ends
+};
+
 // A multicast handler: handlers are called in the order added; Remove drops the last occurrence of
 // an equal handler. Handlers made from an object and a member function compare equal when both
 // match, so a component can remove exactly what it added; a lambda is equal only to itself.
@@ -26,6 +37,10 @@ public:
         std::function<void(Args...)> fn;
         const void* object = nullptr;
         uintptr_t key = 0;
+        // Set on a removal during a call: the handler may be the one running, so its callable
+        // stays alive until the call ends.
+        bool removed = false;
+        bool Live() const { return fn && !removed; }
         bool operator==(const Handler& o) const { return object == o.object && key == o.key; }
     };
 
@@ -49,22 +64,26 @@ public:
         if (this != &o) Replace(o.LiveHandlers());
         return *this;
     }
-    Multicast(Multicast&& o) noexcept : handlers_(o.calling_ ? o.LiveHandlers() : std::move(o.handlers_)) {}
+    Multicast(Multicast&& o) noexcept : handlers_(o.Busy() ? o.LiveHandlers() : o.TakeHandlers()) {}
     Multicast& operator=(Multicast&& o) noexcept {
-        if (this != &o) Replace(o.calling_ ? o.LiveHandlers() : std::move(o.handlers_));
+        if (this != &o) Replace(o.Busy() ? o.LiveHandlers() : o.TakeHandlers());
         return *this;
     }
     ~Multicast() {
         if (dying_) *dying_ = true;
+        if (watch_) watch_->stale = true;
     }
 
     // While a call runs, additions wait in a side list (the running handlers never move) and
     // removals only mark their entry; both are settled when the outermost call ends.
     void Add(Handler h) {
-        if (calling_ > 0)
+        if (Busy()) {
             added_.push_back(std::move(h));
-        else
+            Deferred();
+        } else {
             handlers_.push_back(std::move(h));
+            Changed();
+        }
     }
     void Remove(const Handler& h) {
         for (auto it = added_.rbegin(); it != added_.rend(); ++it)
@@ -73,12 +92,14 @@ public:
                 return;
             }
         for (auto it = handlers_.rbegin(); it != handlers_.rend(); ++it) {
-            if (!it->fn || !(*it == h)) continue;
-            if (calling_ > 0) {
-                it->fn = nullptr;
+            if (!it->Live() || !(*it == h)) continue;
+            if (Busy()) {
+                it->removed = true;
                 removedDuringCall_ = true;
+                Deferred();
             } else {
                 handlers_.erase(std::next(it).base());
+                Changed();
             }
             return;
         }
@@ -90,24 +111,34 @@ public:
         // The running list neither grows nor moves during the call (see Add), so its storage holds.
         const Handler* hs = handlers_.data();
         for (size_t i = 0; i < n; ++i) {
-            if (!hs[i].fn) continue;
+            if (!hs[i].Live()) continue;
             hs[i].fn(args...);
             if (guard.destroyed) return;  // a handler destroyed this multicast: nothing is touched
         }
     }
     // The bus's call: `alive` tells after each handler whether the binding that owns this multicast
     // still stands (the bus knows without help from the multicast, so no guard is set up per call).
-    template <class Alive>
-    void CallWhile(const Alive& alive, Args... args) const {
-        if (handlers_.empty()) return;
+    // The event is passed on by reference: each handler's own copy is the one its signature makes.
+    template <class Alive, class... A>
+    [[gnu::always_inline]] inline void CallWhile(const Alive& alive, const A&... args) const {
+        const Handler* h = handlers_.data();
+        const size_t n = handlers_.size();
+        if (n == 0) return;
         ++calling_;
-        // Bounds by pointer: the running list neither grows nor moves during the call.
-        const Handler* const end = handlers_.data() + handlers_.size();
         try {
-            for (const Handler* h = handlers_.data(); h != end; ++h) {
-                if (!h->fn) continue;
-                h->fn(args...);
-                if (!alive()) return;  // destroyed with its binding: nothing is touched
+            if (n == 1) {
+                // Nearly every binding holds a single handler: no loop to set up.
+                if (h->Live()) {
+                    h->fn(args...);
+                    if (!alive()) return;  // destroyed with its binding: nothing is touched
+                }
+            } else {
+                // Bounds by pointer: the running list neither grows nor moves during the call.
+                for (const Handler* const end = h + n; h != end; ++h) {
+                    if (!h->Live()) continue;
+                    h->fn(args...);
+                    if (!alive()) return;
+                }
             }
         } catch (...) {
             if (alive()) EndCall();
@@ -119,7 +150,7 @@ public:
     int Count() const {
         int live = static_cast<int>(added_.size());
         for (const Handler& h : handlers_)
-            if (h.fn) ++live;
+            if (h.Live()) ++live;
         return live;
     }
 
@@ -142,8 +173,7 @@ private:
                 return;
             }
             self->dying_ = outer;
-            if (--self->calling_ == 0 && (self->removedDuringCall_ || !self->added_.empty()))
-                const_cast<Multicast*>(self)->Settle();
+            self->EndCall();
         }
     };
     template <class M>
@@ -159,36 +189,63 @@ private:
         std::vector<Handler> out;
         out.reserve(handlers_.size() + added_.size());
         for (const Handler& h : handlers_)
-            if (h.fn) out.push_back(h);
+            if (h.Live()) out.push_back(h);
         out.insert(out.end(), added_.begin(), added_.end());
         return out;
     }
+    std::vector<Handler> TakeHandlers() {
+        std::vector<Handler> out = std::move(handlers_);
+        handlers_.clear();
+        out.insert(out.end(), std::make_move_iterator(added_.begin()), std::make_move_iterator(added_.end()));
+        added_.clear();
+        Changed();
+        return out;
+    }
     void Replace(std::vector<Handler> hs) {
-        if (calling_ > 0) {
+        if (Busy()) {
             // Replaced in the middle of a call: the running list stays put until the call ends.
-            for (Handler& h : handlers_) h.fn = nullptr;
+            for (Handler& h : handlers_) h.removed = true;
             removedDuringCall_ = true;
             added_ = std::move(hs);
+            Deferred();
         } else {
             handlers_ = std::move(hs);
             added_.clear();
+            Changed();
         }
     }
-    void EndCall() const {
-        if (--calling_ == 0 && (removedDuringCall_ || !added_.empty())) const_cast<Multicast*>(this)->Settle();
+    [[gnu::always_inline]] inline void EndCall() const {
+        if (--calling_ == 0 && !BusRaising() && (removedDuringCall_ || !added_.empty()))
+            const_cast<Multicast*>(this)->Settle();
+    }
+    bool BusRaising() const { return watch_ && watch_->raising > 0; }
+    bool Busy() const { return calling_ > 0 || BusRaising(); }
+    void Changed() {
+        if (watch_) watch_->stale = true;
+    }
+    void Deferred() {
+        if (watch_) watch_->pendingSettle = true;
+    }
+    // Called by the bus when its outermost raise ends.
+    void SettleAfterRaise() {
+        if (calling_ == 0 && (removedDuringCall_ || !added_.empty())) Settle();
     }
     [[gnu::noinline]] void Settle() {
         if (removedDuringCall_) {
-            std::erase_if(handlers_, [](const Handler& h) { return !h.fn; });
+            std::erase_if(handlers_, [](const Handler& h) { return !h.Live(); });
             removedDuringCall_ = false;
         }
         if (!added_.empty()) {
             handlers_.insert(handlers_.end(), std::make_move_iterator(added_.begin()), std::make_move_iterator(added_.end()));
             added_.clear();
         }
+        Changed();
     }
+    template <class U>
+    friend class EventBus;
     std::vector<Handler> handlers_;
     std::vector<Handler> added_;
+    DispatchWatch* watch_ = nullptr;  // the bus holding this multicast's binding, if any
     mutable bool* dying_ = nullptr;
     mutable int calling_ = 0;
     bool removedDuringCall_ = false;
@@ -203,9 +260,6 @@ public:
     virtual Multicast<T>& OnEvent() = 0;
     virtual Multicast<>& OnEventNoArgs() = 0;
 };
-
-template <class T>
-class EventBus;
 
 template <class T>
 class EventBinding final : public IEventBinding<T> {
@@ -254,19 +308,31 @@ public:
         auto& s = State();
         for (const Entry& e : s.entries)
             if (e.binding == binding) return;
-        s.entries.push_back(Entry{binding, ++s.nextSerial, &binding->OnEvent(), &binding->OnEventNoArgs()});
+        Entry e{binding, ++s.nextSerial, &binding->OnEvent(), &binding->OnEventNoArgs()};
+        e.onEvent->watch_ = &s;
+        e.onEventNoArgs->watch_ = &s;
+        s.entries.push_back(e);
         ++s.live;
+        s.stale = true;
     }
     static void Deregister(IEventBinding<T>* binding) {
         if (!binding) return;
         auto& s = State();
         for (size_t i = 0; i < s.entries.size(); ++i) {
-            if (s.entries[i].binding != binding) continue;
+            Entry& e = s.entries[i];
+            if (e.binding != binding) continue;
             --s.live;
+            s.stale = true;
+            // The binding may be on its way out: its multicasts no longer report to this bus.
+            e.onEvent->watch_ = nullptr;
+            e.onEventNoArgs->watch_ = nullptr;
             if (s.raising > 0) {
-                // A raise is walking the list by position: leave a hole, close it when it ends.
-                s.entries[i].binding = nullptr;
+                // A raise is walking the lists by position: leave holes, close them when it ends.
+                // Its handlers may die with the binding, so no running raise may reach them.
+                e.binding = nullptr;
                 s.holes = true;
+                for (Slot& slot : s.slots)
+                    if (slot.serial == e.serial) slot = Slot{};
             } else {
                 s.entries.erase(s.entries.begin() + static_cast<std::ptrdiff_t>(i));
             }
@@ -280,37 +346,42 @@ public:
     // exception leaves the raise at once and reaches the raiser.
     static void Raise(const T& event) {
         auto& s = State();
-        const size_t n = s.entries.size();
-        if (n == 0) return;
-        const uint64_t lastSerial = s.nextSerial;
+        if (s.entries.empty()) return;
+        if (s.stale) {
+            if (s.raising > 0) return RaiseByBinding(s, event);  // the flat list is in use above us
+            Flatten(s);
+        }
+        // The flat list holds every live handler in call order. While any raise runs, nothing is
+        // added to or erased from the handler lists it points into (changes wait, removals mark),
+        // and the list itself is only rebuilt between raises.
         ++s.raising;
-        struct Leave {
-            BusState& s;
-            ~Leave() {
-                if (--s.raising == 0 && s.holes) CloseHoles(s);
+        Leave leave{s};
+        const Slot* slot = s.slots.data();
+        for (const Slot* const end = slot + s.slots.size(); slot != end; ++slot) {
+            if (const auto* h = slot->onEvent) {
+                if (!h->removed) h->fn(event);
+            } else if (const auto* h0 = slot->onEventNoArgs) {
+                if (!h0->removed) h0->fn();
             }
-        } leave{s};
-        for (size_t i = 0; i < n; ++i) {
-            const Entry e = s.entries[i];  // by value: a handler may register more and move the list
-            if (!e.binding || e.serial > lastSerial) continue;
-            // A binding taken off the bus or destroyed by a handler is left at once. Its handlers
-            // get copies of the event of their own.
-            auto alive = [&s, i, serial = e.serial] { return s.entries[i].serial == serial && s.entries[i].binding; };
-            e.onEvent->CallWhile(alive, event);
-            if (!alive()) continue;
-            e.onEventNoArgs->CallWhile(alive);
         }
     }
     static void Clear() {
         engine::Log::Info("Clearing " + engine::ShortTypeName<T>() + " bindings");
         auto& s = State();
+        for (Entry& e : s.entries) {
+            if (!e.binding) continue;
+            e.onEvent->watch_ = nullptr;
+            e.onEventNoArgs->watch_ = nullptr;
+        }
         if (s.raising > 0) {
             for (Entry& e : s.entries) e.binding = nullptr;
+            for (Slot& slot : s.slots) slot = Slot{};
             s.holes = true;
         } else {
             s.entries.clear();
         }
         s.live = 0;
+        s.stale = true;
     }
     static int BindingCount() { return State().live; }
 
@@ -321,16 +392,70 @@ private:
         Multicast<T>* onEvent;
         Multicast<>* onEventNoArgs;
     };
-    struct BusState {
+    // One handler to call: exactly one of the two pointers is set, or neither for a binding that
+    // left during a raise.
+    struct Slot {
+        const typename Multicast<T>::Handler* onEvent = nullptr;
+        const typename Multicast<>::Handler* onEventNoArgs = nullptr;
+        uint64_t serial = 0;
+    };
+    struct BusState : DispatchWatch {
         std::vector<Entry> entries;
+        std::vector<Slot> slots;
         uint64_t nextSerial = 0;
         int live = 0;
-        int raising = 0;
         bool holes = false;
     };
-    static void CloseHoles(BusState& s) {
-        std::erase_if(s.entries, [](const Entry& e) { return e.binding == nullptr; });
-        s.holes = false;
+    struct Leave {
+        BusState& s;
+        explicit Leave(BusState& state) : s(state) {}
+        Leave(const Leave&) = delete;
+        Leave& operator=(const Leave&) = delete;
+        ~Leave() {
+            if (--s.raising == 0) EndRaise(s);
+        }
+    };
+    static void EndRaise(BusState& s) {
+        if (s.holes) {
+            std::erase_if(s.entries, [](const Entry& e) { return e.binding == nullptr; });
+            s.holes = false;
+        }
+        if (s.pendingSettle) {
+            s.pendingSettle = false;
+            for (Entry& e : s.entries) {
+                e.onEvent->SettleAfterRaise();
+                e.onEventNoArgs->SettleAfterRaise();
+            }
+            s.stale = true;
+        }
+    }
+    // Rebuilt only when a binding or a handler list changed (no allocation once the list has
+    // grown to the bus's size).
+    static void Flatten(BusState& s) {
+        s.slots.clear();
+        for (const Entry& e : s.entries) {
+            for (const auto& h : e.onEvent->handlers_)
+                if (h.Live()) s.slots.push_back(Slot{&h, nullptr, e.serial});
+            for (const auto& h : e.onEventNoArgs->handlers_)
+                if (h.Live()) s.slots.push_back(Slot{nullptr, &h, e.serial});
+        }
+        s.stale = false;
+    }
+    // A raise nested in another after the bindings changed: walks the bindings themselves.
+    static void RaiseByBinding(BusState& s, const T& event) {
+        const size_t n = s.entries.size();
+        const uint64_t lastSerial = s.nextSerial;
+        ++s.raising;
+        Leave leave{s};
+        for (size_t i = 0; i < n; ++i) {
+            const Entry e = s.entries[i];  // by value: a handler may register more and move the list
+            if (!e.binding || e.serial > lastSerial) continue;
+            // A binding taken off the bus or destroyed by a handler is left at once.
+            auto alive = [&s, i, serial = e.serial] { return s.entries[i].serial == serial && s.entries[i].binding; };
+            e.onEvent->CallWhile(alive, event);
+            if (!alive()) continue;
+            e.onEventNoArgs->CallWhile(alive);
+        }
     }
     static BusState& State() {
         static BusState state;  // lives for the whole process

@@ -82,6 +82,11 @@ void TrafficSystem::BuildGraph(const StreetGrid& grid) {
     streetGrid = grid;
     graph_.Build(grid);
     occupants_.assign(static_cast<size_t>(graph_.laneCount()), {});
+    // Room for a lane's worth of queued cars up front, so vehicles moving from lane to lane do
+    // not grow these lists while the city runs.
+    for (int lane = 0; lane < graph_.laneCount(); ++lane)
+        occupants_[static_cast<size_t>(lane)].reserve(
+            static_cast<size_t>(graph_.lane(lane).length() / kSpotLength) + 2);
     holders_.assign(static_cast<size_t>(graph_.laneCount()), 0);
     for (size_t i = 0; i < agents_.size(); ++i) agents_[i].lane = -1;
 }
@@ -525,8 +530,10 @@ void TrafficSystem::Probe(Agent& a) {
         }
         return false;
     };
-    for (const engine::RaycastHit& hit :
-         engine::Physics::SphereCastAll(origin, radius, pose.forward, reach, ProbeMask())) {
+    // One list for every probe of every step: probing allocates nothing once it has grown.
+    thread_local std::vector<engine::RaycastHit> hits;
+    engine::Physics::SphereCastNonAlloc(origin, radius, pose.forward, hits, reach, ProbeMask());
+    for (const engine::RaycastHit& hit : hits) {
         // Traffic on the lanes is followed through the graph; everything else is an obstacle.
         if (hit.rigidbody)
             if (TrafficVehicle* tv = hit.rigidbody->gameObject()->GetComponent<TrafficVehicle>(); tv && tv->onLane_)

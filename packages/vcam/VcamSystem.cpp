@@ -44,9 +44,12 @@ void VcamSystem::RemoveBrain(CameraBrain* brain) {
 
 void VcamSystem::RunPhase(engine::SystemPhase phase) {
     if (phase != engine::SystemPhase::AfterLateUpdate) return;
-    auto brains = brains_;
-    for (auto& b : brains)
+    // A brain may come or go while the others update: walk a copy, kept from frame to frame so
+    // the copy allocates nothing once it has grown.
+    updating_.assign(brains_.begin(), brains_.end());
+    for (auto& b : updating_)
         if (b && b->isActiveAndEnabled()) b->UpdateBrain(engine::Time::deltaTime());
+    updating_.clear();
 }
 
 }  // namespace vcam

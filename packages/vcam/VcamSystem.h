@@ -27,6 +27,7 @@ public:
 private:
     std::vector<engine::Ref<VirtualCamera>> active_;
     std::vector<engine::Ref<CameraBrain>> brains_;
+    std::vector<engine::Ref<CameraBrain>> updating_;
     uint64_t order_ = 0;
 };
 

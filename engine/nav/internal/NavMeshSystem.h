@@ -64,6 +64,7 @@ public:
     // ---- raw access for tests and benchmarks ----
     const dtNavMesh* detourMesh() const { return mesh_.get(); }
     const dtNavMeshQuery* detourQuery() const { return query_.get(); }
+    dtCrowd* detourCrowd() { return crowd_.get(); }
     // A Detour filter equivalent to an area mask (includes our per-area costs).
     dtQueryFilter FilterFor(int areaMask) const;
 

@@ -223,3 +223,26 @@ TEST(AudioClipData, RefusesImpossibleLayoutsAndCleansSamples) {
     EXPECT_TRUE(
         log.Contains(LogLevel::Warning, "Audio clip 'x' ends in a partial frame; the partial frame is dropped"));
 }
+
+TEST_F(AudioTest, SourceHeardAgainAfterFallingSilentAndQuietSourcesAreNotPublished) {
+    // Every frame only sources with a voice are visited: one that has finished must come back
+    // into the mix when it plays again, by either kind of play.
+    MakeListener();
+    AudioSource* quiet = MakeSource(ConstantClip(1.0f));
+    AudioSource* s = MakeSource(ConstantClip(0.2f));
+    s->Play();
+    Step();
+    EXPECT_EQ(AudioSystem::Get().publishedVoiceCount(), 1);
+    SecondsUntilStopped(*s);
+    Step();
+    EXPECT_EQ(AudioSystem::Get().publishedVoiceCount(), 0);
+    s->PlayOneShot(ConstantClip(0.5f));
+    Step();
+    EXPECT_EQ(AudioSystem::Get().publishedVoiceCount(), 1);
+    SecondsUntilStopped(*s);
+    s->Play();
+    quiet->Play();
+    Step();
+    EXPECT_EQ(AudioSystem::Get().publishedVoiceCount(), 2);
+    EXPECT_TRUE(s->isPlaying());
+}

@@ -78,3 +78,40 @@ TEST_F(CallListTest, FixedStepCallbacksStayWithTheirComponents) {
     engine().Tick(0.04f);  // two fixed steps
     EXPECT_EQ(calls, (std::vector<std::string>{"f:f", "f:f"}));
 }
+
+TEST_F(CallListTest, ComponentsPassedOverWhileOffAreCalledAgainOnceOnInCreationOrder) {
+    // Each way a component can be off for a while: disabled, on an inactive object, under an
+    // inactive parent, and created disabled before its first frame. Each is passed over while off
+    // and called again, in its creation place, once it is on.
+    std::vector<std::string> calls;
+    g_calls = &calls;
+    auto* first = SceneObject::Create("first")->AddComponent<Ticker>();
+    auto* disabled = SceneObject::Create("disabled")->AddComponent<Ticker>();
+    SceneObject* hidden = SceneObject::Create("hidden");
+    hidden->AddComponent<Ticker>();
+    SceneObject* parent = SceneObject::Create("parent");
+    SceneObject::Create("child", parent->transform())->AddComponent<Ticker>();
+    SceneObject* late = SceneObject::Create("late");
+    late->SetActive(false);
+    late->AddComponent<Ticker>()->SetEnabled(false);
+    Step();
+    disabled->SetEnabled(false);
+    hidden->SetActive(false);
+    parent->SetActive(false);
+    for (int i = 0; i < 5; ++i) Step();
+    calls.clear();
+    Step();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first:u", "first:l"}));
+    disabled->SetEnabled(true);
+    hidden->SetActive(true);
+    parent->SetActive(true);
+    late->SetActive(true);
+    late->GetComponent<Ticker>()->SetEnabled(true);
+    calls.clear();
+    Step();  // the late one starts this frame and updates from the next
+    calls.clear();
+    Step();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first:u", "disabled:u", "hidden:u", "child:u", "late:u", "first:l",
+                                               "disabled:l", "hidden:l", "child:l", "late:l"}));
+    (void)first;
+}

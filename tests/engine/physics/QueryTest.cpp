@@ -172,6 +172,26 @@ TEST_F(PhysicsTest, SphereCastSeesCollidersItStartsInside) {
     EXPECT_EQ(hit.distance, 0.0f);
 }
 
+TEST_F(PhysicsTest, SphereCastIntoAListGivesTheSameHitsAndReplacesWhatTheListHeld) {
+    SceneObject* car = Box("Car", {2.5f, 0, 0}, {2, 1.5f, 4});
+    SceneObject* kiosk = Box("Kiosk", {0, 0, 3.9f}, {1, 1, 1});
+    Box("Far", {0, 0, 20});
+    std::vector<RaycastHit> hits(5);  // stale entries from an earlier probe
+    ASSERT_EQ(Physics::SphereCastNonAlloc({0, 0, 0}, 2.5f, Vector3::forward, hits, 1.0f), 2);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].collider->gameObject(), car);
+    EXPECT_EQ(hits[0].distance, 0.0f);
+    EXPECT_EQ(hits[1].collider->gameObject(), kiosk);
+    EXPECT_NEAR(hits[1].distance, 0.9f, 1e-3f);
+    // The same probe again keeps the list's storage; a probe that meets nothing empties it.
+    const RaycastHit* storage = hits.data();
+    ASSERT_EQ(Physics::SphereCastNonAlloc({0, 0, 0}, 2.5f, Vector3::forward, hits, 1.0f), 2);
+    EXPECT_EQ(hits.data(), storage);
+    EXPECT_EQ(Physics::SphereCastNonAlloc({0, 50, 0}, 1.0f, Vector3::up, hits, 5.0f), 0);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(Physics::SphereCastNonAlloc({0, 0, 0}, 0.0f, Vector3::forward, hits, 1.0f), 0);  // no sphere
+}
+
 TEST_F(PhysicsTest, SphereCastReportsTheFirstSurfaceItSweepsInto) {
     SceneObject* wall = Box("Wall", {0, 0, 5});
     RaycastHit hit;

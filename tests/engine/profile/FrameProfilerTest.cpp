@@ -68,3 +68,24 @@ TEST_F(FrameProfilerTest, CountsTheAllocationsOfEachFrame) {
     EXPECT_EQ(profiler.FramesWithAllocations(), 1u);
     EXPECT_GT(quiet->frames, 0);
 }
+
+TEST(AllocationCounterTest, HeldBytesFollowAllocationsAndThePeakStaysUntilReset) {
+    ASSERT_TRUE(InstallAllocationCounter());
+    constexpr size_t kBlock = 4 << 20;
+    const int64_t before = AllocatedBytes();
+    ResetPeakAllocatedBytes();
+    EXPECT_EQ(PeakAllocatedBytes(), before);
+    {
+        auto big = std::make_unique<char[]>(kBlock);
+        big[kBlock - 1] = 1;
+        EXPECT_GE(AllocatedBytes() - before, static_cast<int64_t>(kBlock));
+        auto second = std::make_unique<char[]>(kBlock);
+        second[0] = 1;
+        EXPECT_GE(AllocatedBytes() - before, static_cast<int64_t>(2 * kBlock));
+    }
+    // Both blocks are back: the live figure returns, the peak remembers both at once.
+    EXPECT_LT(AllocatedBytes() - before, static_cast<int64_t>(kBlock));
+    EXPECT_GE(PeakAllocatedBytes() - before, static_cast<int64_t>(2 * kBlock));
+    ResetPeakAllocatedBytes();
+    EXPECT_LT(PeakAllocatedBytes() - before, static_cast<int64_t>(kBlock));
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/device/Screen.h"
 #include "engine/ui/ScrollRect.h"
@@ -126,6 +127,7 @@ TEST_F(UiTest, SetNativeSizeUsesTheSpritesPixels) {
 
 class LayoutGroupTest : public UiTest {
 protected:
+    RectTransform* row() { return group->GetComponent<RectTransform>(); }
     HorizontalLayoutGroup* group = nullptr;
     RectTransform* a = nullptr;
     RectTransform* c = nullptr;
@@ -164,6 +166,87 @@ TEST_F(LayoutGroupTest, DisabledGroupLetsChildrenBeMoved) {
     group->SetEnabled(true);
     Step();
     ExpectRect(a->ScreenRect(), {445, 370, 100, 40}, "laid out again");
+}
+
+TEST_F(LayoutGroupTest, ChildTurnedOnOrOffIsLinedUpAndAQuietRowIsLeftAlone) {
+    Step();
+    UiSystem& ui = UiSystem::Get();
+    const uint64_t settled = ui.LayoutPassCount();
+    Step();
+    Step();
+    EXPECT_EQ(ui.LayoutPassCount(), settled) << "nothing changed: no pass";
+    SceneObject* b = row()->transform()->Find("B")->gameObject();
+    b->SetActive(true);  // B (70 wide) now sits between A and C
+    Step();
+    EXPECT_GT(ui.LayoutPassCount(), settled);
+    ExpectRect(c->ScreenRect(), {635, 390, 50, 20}, "C after B");
+    ExpectRect(d->ScreenRect(), {695, 370, 80, 40}, "D after B");
+    a->gameObject()->SetActive(false);
+    Step();
+    ExpectRect(b->GetComponent<RectTransform>()->ScreenRect(), {445, 370, 70, 40}, "B first once A is off");
+}
+
+// A canvas with a panel and a label anchored to the panel's top-right corner.
+class LayoutPassTest : public UiTest {
+protected:
+    Canvas* canvas = nullptr;
+    RectTransform* panel = nullptr;
+    RectTransform* label = nullptr;
+    void SetUp() override {
+        canvas = MakeCanvas("Canvas");
+        panel = MakeRect("Panel", canvas, {0, 0}, {200, 100});  // x 540..740, y 310..410
+        label = MakeRect("Label", panel, {-10, -10}, {40, 20});
+        label->SetAnchors({1, 1}, {1, 1});
+        label->SetPivot({1, 1});
+        label->SetAnchoredPosition({-10, -10});
+        Step();
+    }
+    uint64_t Passes() { return UiSystem::Get().LayoutPassCount(); }
+};
+
+TEST_F(LayoutPassTest, UnchangedInterfaceIsNotLaidOutAgainWhileTheWorldMoves) {
+    ExpectRect(label->ScreenRect(), {690, 380, 40, 20});
+    const uint64_t settled = Passes();
+    // Objects outside the interface move every frame: the interface is not laid out for them.
+    SceneObject* car = Make("Car");
+    for (int i = 0; i < 10; ++i) {
+        car->transform()->SetPosition({static_cast<float>(i), 0, 0});
+        Step();
+    }
+    EXPECT_EQ(Passes(), settled);
+    ExpectRect(label->ScreenRect(), {690, 380, 40, 20});
+}
+
+TEST_F(LayoutPassTest, MovedOrResizedParentRelaysItsChildren) {
+    struct Case {
+        const char* what;
+        std::function<void(RectTransform&)> change;
+        Rect labelRect;
+    };
+    const Case cases[] = {
+        {"anchored position", [](RectTransform& p) { p.SetAnchoredPosition({100, 50}); }, {790, 430, 40, 20}},
+        {"size", [](RectTransform& p) { p.SetSizeDelta({300, 100}); }, {740, 380, 40, 20}},
+        {"transform moved directly", [](RectTransform& p) { p.transform()->SetLocalPosition({-100, 0, 0}); },
+         {590, 380, 40, 20}},
+        {"screen resized", [](RectTransform&) { Screen::SetResolution(1920, 1080, false); }, {1010, 560, 40, 20}},
+    };
+    for (const Case& c : cases) {
+        Screen::SetResolution(1280, 720, false);
+        panel->SetSizeDelta({200, 100});
+        panel->SetAnchoredPosition({0, 0});
+        Step();
+        Step();
+        const uint64_t before = Passes();
+        Step();
+        EXPECT_EQ(Passes(), before) << c.what << ": quiet before the change";
+        c.change(*panel);
+        Step();
+        EXPECT_GT(Passes(), before) << c.what;
+        // Read straight from the transform: what a pass wrote, not what a query would work out.
+        const Vector3 corner = label->transform()->position();
+        EXPECT_NEAR(corner.x, c.labelRect.x + c.labelRect.width, 1e-3f) << c.what;
+        EXPECT_NEAR(corner.y, c.labelRect.y + c.labelRect.height, 1e-3f) << c.what;
+    }
 }
 
 TEST_F(UiTest, DrawListFollowsCanvasOrderHierarchyAndOpacity) {

@@ -270,3 +270,84 @@ TEST(PredefinedAssemblyUtilTest, OnlyGameModulesAreSearchedAndEditorKindsAreReco
     EXPECT_EQ(types.size(), 16u);
     for (auto& t : types) EXPECT_NE(t.type, std::type_index(typeid(IEvent)));
 }
+
+TEST_F(EventBusTest, HandlerAddedToALaterBindingDuringARaiseWaitsForTheNextRaise) {
+    // The first binding adds handlers to the second one, which this raise has yet to reach.
+    std::vector<std::string> trace;
+    EventBinding<TestEvent> later([&](TestEvent e) { trace.push_back("later" + std::to_string(e.value)); });
+    EventBinding<TestEvent> first([&](TestEvent e) {
+        trace.push_back("first" + std::to_string(e.value));
+        if (e.value == 1) {
+            later.Add([&](TestEvent ev) { trace.push_back("added" + std::to_string(ev.value)); });
+            later.Add(std::function<void()>([&] { trace.push_back("addedNoArgs"); }));
+        }
+    });
+    EventBus<TestEvent>::Register(&first);
+    EventBus<TestEvent>::Register(&later);
+    TestEvent e;
+    e.value = 1;
+    EventBus<TestEvent>::Raise(e);
+    EXPECT_EQ(trace, (std::vector<std::string>{"first1", "later1"}));
+    trace.clear();
+    e.value = 2;
+    EventBus<TestEvent>::Raise(e);
+    EXPECT_EQ(trace, (std::vector<std::string>{"first2", "later2", "added2", "addedNoArgs"}));
+}
+
+TEST_F(EventBusTest, HandlerRemovedDuringARaiseKeepsItsStateUntilItsCallEnds) {
+    // A handler that takes itself off (and one that takes off a later one) must still be able to
+    // use what it captured: its callable lives until the raise is over.
+    struct Probe {
+        bool* destroyed;
+        explicit Probe(bool* d) : destroyed(d) {}
+        Probe(const Probe& o) : destroyed(o.destroyed) {}
+        ~Probe() { *destroyed = true; }
+    };
+    bool selfDestroyed = false, laterDestroyed = false;
+    bool selfAliveAfterRemove = false;
+    int laterCalls = 0;
+    EventBinding<TestEvent> b(std::function<void()>([] {}));
+    typename Multicast<TestEvent>::Handler self;
+    auto later = Multicast<TestEvent>::Make([probe = Probe(&laterDestroyed), &laterCalls](TestEvent) { ++laterCalls; });
+    self = Multicast<TestEvent>::Make([probe = Probe(&selfDestroyed), &b, &self, &later, &selfAliveAfterRemove](TestEvent) {
+        b.Remove(self);
+        b.Remove(later);
+        selfAliveAfterRemove = !*probe.destroyed;
+    });
+    b.Add(self);
+    b.Add(later);
+    selfDestroyed = laterDestroyed = false;  // the copies made while building are gone
+    EventBus<TestEvent>::Register(&b);
+    EventBus<TestEvent>::Raise({});
+    EXPECT_TRUE(selfAliveAfterRemove);
+    EXPECT_EQ(laterCalls, 0);
+    EXPECT_EQ(b.OnEvent().Count(), 0);
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(laterCalls, 0);
+}
+
+TEST_F(EventBusTest, RaisesAfterChangesReachExactlyTheCurrentHandlers) {
+    // Registration, handler changes and deregistration between raises: each raise reflects them.
+    int a = 0, b = 0, c = 0;
+    EventBinding<TestEvent> ba([&](TestEvent) { ++a; });
+    EventBinding<TestEvent> bb(std::function<void()>([&] { ++b; }));
+    EventBus<TestEvent>::Register(&ba);
+    EventBus<TestEvent>::Raise({});
+    EventBus<TestEvent>::Register(&bb);
+    EventBus<TestEvent>::Raise({});
+    auto hc = Multicast<TestEvent>::Make([&](TestEvent) { ++c; });
+    ba.Add(hc);
+    EventBus<TestEvent>::Raise({});
+    ba.Remove(hc);
+    EventBus<TestEvent>::Deregister(&bb);
+    EventBus<TestEvent>::Raise({});
+    {
+        EventBinding<TestEvent> temp([&](TestEvent) { ++c; });
+        EventBus<TestEvent>::Register(&temp);
+        EventBus<TestEvent>::Raise({});
+    }
+    EventBus<TestEvent>::Raise({});
+    EXPECT_EQ(a, 6);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(c, 2);
+}
