@@ -1,6 +1,7 @@
 #include "content/traffic/TrafficVehicles.h"
 
 #include "content/model/ModelParts.h"
+#include "content/traffic/TrafficGameplay.h"
 
 #include <map>
 #include <memory>
@@ -181,6 +182,12 @@ std::string TrafficTemplateName(const std::string& type) {
 }
 
 SceneObject* BuildTrafficVehicle(const std::string& type) {
+    SceneObject* root = BuildTrafficVehicleModel(type);
+    if (root) FitOutTrafficVehicle(root, type);
+    return root;
+}
+
+SceneObject* BuildTrafficVehicleModel(const std::string& type) {
     auto it = Shapes().find(type);
     if (it == Shapes().end()) return nullptr;
     const VehicleShape& v = it->second;
@@ -214,6 +221,7 @@ SceneObject* BuildTrafficVehicle(const std::string& type) {
 }
 
 void RegisterTrafficVehicleTemplates() {
+    RegisterTrafficGameplayTemplates();
     for (const std::string& type : TrafficVehicleTypes())
         engine::RegisterTemplate(TrafficTemplateName(type), [type] { return BuildTrafficVehicle(type); });
 }

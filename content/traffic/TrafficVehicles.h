@@ -17,8 +17,11 @@ namespace content {
 // The vehicle types, in the order the pool lists them.
 const std::vector<std::string>& TrafficVehicleTypes();
 std::string TrafficTemplateName(const std::string& type);
-// Builds one vehicle of `type`; nullptr for an unknown type.
+// Builds one vehicle of `type`, fitted out for the game (driver, health, wreck, damage look);
+// nullptr for an unknown type.
 engine::SceneObject* BuildTrafficVehicle(const std::string& type);
+// The bare model and traffic body of `type`, without the game's components.
+engine::SceneObject* BuildTrafficVehicleModel(const std::string& type);
 void RegisterTrafficVehicleTemplates();
 
 }  // namespace content

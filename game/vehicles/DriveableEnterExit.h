@@ -17,6 +17,7 @@
 class NavigateToTarget;
 namespace Driveable {
 class IDriveable;
+class ITrafficDriveable;
 }
 
 class DriveableEnterExit final : public Tovrin::Singleton::Singleton<DriveableEnterExit> {
@@ -62,6 +63,8 @@ public:
 
 private:
     void EnterProcess();
+    // Swaps the traffic vehicle for its drivable copy and walks the clone to the copy's door.
+    void TrafficEnterProcess(Driveable::ITrafficDriveable* traffic);
     void HandCameraOver();
     void CopyPlayerInfoId();
     void SetActivePlayer(engine::SceneObject* player);
