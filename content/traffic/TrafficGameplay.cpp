@@ -87,8 +87,8 @@ std::shared_ptr<engine::AudioClip> SirenClip() {
     return clip;
 }
 
-SceneObject* SmokeOrFire(const std::string& name, Transform* parent, Vector3 at, Color colour, float rate,
-                         float size, float speed) {
+SceneObject* SmokeOrFire(const std::string& name, Transform* parent, Vector3 at, Color colour, float rate, float size,
+                         float speed) {
     SceneObject* o = SceneObject::Create(name, parent);
     o->transform()->SetLocalPosition(at);
     o->transform()->SetLocalEulerAngles({-90, 0, 0});  // the cone opens upwards
@@ -131,8 +131,8 @@ void AddEmergencyLights(SceneObject* root) {
     Transform* blue = bar->Find("Blue");
     if (!red || !blue) return;
     auto lamp = [](Transform* half, Color c) {
-        SceneObject* glow = model::MeshPart("Glow", half, nullptr, model::Paint("LampGlow", c), {0, 0, 0},
-                                            {1.08f, 1.1f, 1.08f});
+        SceneObject* glow =
+            model::MeshPart("Glow", half, nullptr, model::Paint("LampGlow", c), {0, 0, 0}, {1.08f, 1.1f, 1.08f});
         if (auto* r = glow->GetComponent<engine::MeshRenderer>())
             if (engine::Material* m = r->material()) m->SetColor("_EmissionColor", c);
         auto* light = glow->AddComponent<engine::Light>();

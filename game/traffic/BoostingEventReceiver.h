@@ -15,6 +15,6 @@ public:
 
 private:
     void BoostState(Driveable::Core::OnBoostState e);
-    Tovrin::Events::EventBinding<Driveable::Core::OnBoostState> BoostingEventBinding{this,
-                                                                                     &BoostingEventReceiver::BoostState};
+    Tovrin::Events::EventBinding<Driveable::Core::OnBoostState> BoostingEventBinding{
+        this, &BoostingEventReceiver::BoostState};
 };

@@ -7,6 +7,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Text.h"
+#include "engine/persist/DataAssets.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
@@ -29,7 +30,6 @@
 #include "packages/traffic/TrafficSystem.h"
 #include "packages/traffic/TrafficVehicle.h"
 #include "packages/traffic/VehiclePool.h"
-#include "engine/persist/DataAssets.h"
 
 using engine::Log;
 using engine::SceneObject;
@@ -223,7 +223,8 @@ void TrafficVehicleDestruction::OnVehicleDestroyed(SceneObject*) {
     SceneObject* holder = SceneObject::Create("TempWreckageHolder");
     holder->transform()->SetPosition({0, 1000, 0});
     const engine::Quaternion rotation = root ? root->rotation() : transform()->rotation();
-    SceneObject* wreck = destroyedPrefab ? engine::Instantiate(destroyedPrefab, transform()->position(), rotation) : nullptr;
+    SceneObject* wreck =
+        destroyedPrefab ? engine::Instantiate(destroyedPrefab, transform()->position(), rotation) : nullptr;
     destroyedInstance = wreck;
     if (!wreck) {
         Log::Error("Failed to instantiate destroyedPrefab for " + n);
@@ -370,7 +371,8 @@ float BlastForceOnSpawn::LaunchImpulse(float mass, float gravityY, float height)
 
 void BlastForceOnSpawn::OnStart() {
     if (auto* body = gameObject()->GetComponent<engine::Rigidbody>())
-        body->AddForce(Vector3::up * LaunchImpulse(body->mass(), engine::Physics::gravity().y, desiredHeight), forceMode);
+        body->AddForce(Vector3::up * LaunchImpulse(body->mass(), engine::Physics::gravity().y, desiredHeight),
+                       forceMode);
     StartRoutine(CleanUp());
 }
 

@@ -32,7 +32,12 @@ void TrafficDriver::OnStart() {
         engine::Log::Warning(name() + ": NPC driver template " + record.driverTemplate + " is not registered");
         return;
     }
-    engine::SceneObject* npc = engine::Instantiate(model, transform()->position(), transform()->rotation(), transform());
+    engine::SceneObject* npc =
+        engine::Instantiate(model, transform()->position(), transform()->rotation(), transform());
+    if (!npc) {
+        engine::Log::Warning(name() + ": NPC driver template " + record.driverTemplate + " made nothing");
+        return;
+    }
     driverClone = npc;
     profanityAudio.audioClips = record.Clips();
     driverID = npc->transform()->GetInstanceID();
@@ -125,11 +130,11 @@ void NPCDriverController::StartRunning() {
     Vector3 destination = FindFootpathInDirection(transform()->position(), back);
     if (IsZero(destination)) {
         destination = FindClosestFootpathPoint();
-        engine::Log::Warning(engine::Format("{0}: No valid footpath in backside direction, navigating to closest point {1}.",
-                                            name(), destination));
+        engine::Log::Warning(engine::Format(
+            "{0}: No valid footpath in backside direction, navigating to closest point {1}.", name(), destination));
     } else {
-        engine::Log::Info(engine::Format("{0}: Navigating to footpath point {1} in backside direction.", name(),
-                                         destination));
+        engine::Log::Info(
+            engine::Format("{0}: Navigating to footpath point {1} in backside direction.", name(), destination));
     }
     a->SetDestination(destination);
     a->isStopped = false;
@@ -159,9 +164,9 @@ Vector3 NPCDriverController::FindClosestFootpathPoint() {
                                             name(), searchRadius, point));
         return point;
     }
-    engine::Log::Warning(engine::Format(
-        "{0}: No reachable footpath or walkable area within {1} units, returning current position.", name(),
-        searchRadius));
+    engine::Log::Warning(
+        engine::Format("{0}: No reachable footpath or walkable area within {1} units, returning current position.",
+                       name(), searchRadius));
     return here;
 }
 

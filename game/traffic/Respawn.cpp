@@ -53,8 +53,8 @@ void NavMeshTriggerRespawn::OnStart() {
     if (roadmapAreaIndex < 0 || roadmapAreaIndex > 31)
         Log::Error("Invalid area index: " + std::to_string(roadmapAreaIndex) + ". Must be between 0-31.");
     roadmapAreaMask = static_cast<int>(1u << (static_cast<unsigned>(roadmapAreaIndex) % 32u));
-    Log::Info("Roadmap area index: " + std::to_string(roadmapAreaIndex) + " | Area mask: " +
-              std::to_string(roadmapAreaMask));
+    Log::Info("Roadmap area index: " + std::to_string(roadmapAreaIndex) +
+              " | Area mask: " + std::to_string(roadmapAreaMask));
     if (!player)
         Log::Error("Player reference not set in NavMeshTriggerRespawn script!");
     else
@@ -114,7 +114,8 @@ void DestroyAtDistance::OnUpdate() {
     if (d2 > destroyDistanceSqr && !isFirstCheckAfterEnable) {
         std::vector<engine::Collider*> colliders = gameObject()->GetComponentsInChildren<engine::Collider>(true);
         if (!colliders.empty())
-            if (traffic::TrafficSystem* system = traffic::TrafficSystem::Instance()) system->CollidersRemoved(colliders);
+            if (traffic::TrafficSystem* system = traffic::TrafficSystem::Instance())
+                system->CollidersRemoved(colliders);
         engine::Destroy(gameObject());
         return;
     }
@@ -205,11 +206,13 @@ void RigidbodyColliderToggler::ToggleRigidbodyKinematic() {
 
 void RigidbodyColliderToggler::ToggleColliders() {
     colliderState = !colliderState;
-    for (engine::Collider* c : gameObject()->GetComponentsInChildren<engine::Collider>(true)) c->SetEnabled(colliderState);
+    for (engine::Collider* c : gameObject()->GetComponentsInChildren<engine::Collider>(true))
+        c->SetEnabled(colliderState);
 }
 
 void RigidbodyColliderToggler::Reset() {
     for (engine::Rigidbody* b : gameObject()->GetComponentsInChildren<engine::Rigidbody>(true))
         b->SetIsKinematic(kinematicState);
-    for (engine::Collider* c : gameObject()->GetComponentsInChildren<engine::Collider>(true)) c->SetEnabled(colliderState);
+    for (engine::Collider* c : gameObject()->GetComponentsInChildren<engine::Collider>(true))
+        c->SetEnabled(colliderState);
 }

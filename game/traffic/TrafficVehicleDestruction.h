@@ -26,8 +26,8 @@ class TrafficVehicle;
 class TrafficVehicleDestruction final : public engine::Component {
 public:
     // Editor data.
-    engine::Ref<engine::Transform> root;         // empty: the parent
-    engine::Template destroyedPrefab;            // the wreck; empty: a plain cube
+    engine::Ref<engine::Transform> root;              // empty: the parent
+    engine::Template destroyedPrefab;                 // the wreck; empty: a plain cube
     engine::Ref<character::Health> healthController;  // empty: the health on this object
     engine::Ref<engine::Transform> trafficCamera;     // empty: the main camera
     float minRespawnDistance = 30;

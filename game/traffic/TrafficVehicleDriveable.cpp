@@ -53,7 +53,8 @@ IDriveable* TrafficVehicleDriveable::SpawnDriveableAndRespawnAI(engine::Vector3 
     engine::SceneObject* copy = engine::Instantiate(driveableTemplate, spawnPosition, spawnRotation);
     IDriveable* driveable = copy ? copy->GetComponentInChildren<IDriveable>(true) : nullptr;
     if (!driveable) {
-        engine::Log::Error((copy ? copy->name() : driveableTemplate.name()) + " has no IDriveable; the entry is cancelled");
+        engine::Log::Error((copy ? copy->name() : driveableTemplate.name()) +
+                           " has no IDriveable; the entry is cancelled");
         if (copy) engine::Destroy(copy);
         return nullptr;
     }
@@ -62,7 +63,8 @@ IDriveable* TrafficVehicleDriveable::SpawnDriveableAndRespawnAI(engine::Vector3 
 
     std::string type;
     if (engine::SceneObject* vehicleObject = root ? root->gameObject() : nullptr) {
-        if (auto* vehicle = vehicleObject->GetComponent<traffic::TrafficVehicle>()) type = traffic::VehicleTypeOf(*vehicle);
+        if (auto* vehicle = vehicleObject->GetComponent<traffic::TrafficVehicle>())
+            type = traffic::VehicleTypeOf(*vehicle);
         if (traffic::TrafficSystem* system = traffic::TrafficSystem::Instance()) system->RemoveVehicle(vehicleObject);
         // The taken vehicle never drives again: it goes, rather than piling up switched off.
         vehicleObject->SetActive(false);

@@ -10,8 +10,8 @@ class Health;
 
 class VehicleCrashDamage final : public engine::Component {
 public:
-    float minImpactSpeed = 4;   // m/s of horizontal closing speed that do no harm
-    float damagePerSpeed = 12;  // health per m/s above it
+    float minImpactSpeed = 4;               // m/s of horizontal closing speed that do no harm
+    float damagePerSpeed = 12;              // health per m/s above it
     engine::Ref<character::Health> health;  // empty: the health on this object or below
 
     float DamageFor(float impactSpeed) const;
