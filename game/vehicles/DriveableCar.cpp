@@ -68,9 +68,8 @@ void DriveableCar::OnCreate() {
     if (car::CarController* c = carController.get()) {
         // The car package only tells its own listeners about boosting; the rest of the game hears
         // it on the event bus.
-        c->OnBoostState.AddListener([](bool on) {
-            EventBus<Driveable::Core::OnBoostState>::Raise(Driveable::Core::OnBoostState(on));
-        });
+        c->OnBoostState.AddListener(
+            [](bool on) { EventBus<Driveable::Core::OnBoostState>::Raise(Driveable::Core::OnBoostState(on)); });
         c->useCollisionParticles = false;
         c->useCollisionAudio = false;
         c->SetEnabled(false);

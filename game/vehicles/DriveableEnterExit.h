@@ -18,7 +18,7 @@ class NavigateToTarget;
 namespace Driveable {
 class IDriveable;
 class ITrafficDriveable;
-}
+}  // namespace Driveable
 
 class DriveableEnterExit final : public Tovrin::Singleton::Singleton<DriveableEnterExit> {
 public:
