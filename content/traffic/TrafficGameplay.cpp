@@ -11,8 +11,10 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Template.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/persist/DataAssets.h"
 #include "engine/physics/BoxCollider.h"
@@ -287,6 +289,14 @@ SceneObject* BuildTrafficNpc(int look) {
 
 }  // namespace
 
+void CityNavMeshGuard::OnStart() {
+    if (engine::NavMesh::HasMesh()) return;
+    engine::Log::Info("No navigation mesh for the city yet: baking it from the city's sources");
+    engine::NavMeshBuildSettings settings;
+    settings.workerThreads = 2;
+    if (!engine::NavMesh::Build(settings)) engine::Log::Error("The city's navigation mesh could not be baked");
+}
+
 std::string DriveableTrafficTemplateName(const std::string& type) {
     return "DriveableTraffic_" + type;
 }
@@ -324,6 +334,8 @@ void RegisterTrafficGameplayTemplates() {
 
 void PlaceRespawnVolumes(SceneObject* city, const traffic::StreetGrid& grid) {
     SceneObject* group = SceneObject::Create("RespawnVolumes", city->transform());
+    // Road points to respawn on and footpaths for fleeing drivers need the city's mesh.
+    group->AddComponent<CityNavMeshGuard>();
     const float spanX = (grid.nodesX - 1) * grid.pitch;
     const float spanZ = (grid.nodesZ - 1) * grid.pitch;
     const Vector3 centre = grid.origin + Vector3{spanX * 0.5f, 0, spanZ * 0.5f};

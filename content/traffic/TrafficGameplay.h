@@ -7,6 +7,7 @@
 // that put a player who left the streets back on the road.
 #include <string>
 
+#include "engine/core/Component.h"
 #include "packages/traffic/LaneGraph.h"
 
 namespace engine {
@@ -28,5 +29,12 @@ void RegisterTrafficGameplayTemplates();
 // Trigger volumes along the outside of the street grid (past the outer footpaths) and under the
 // whole town, which put the player back on the nearest road point.
 void PlaceRespawnVolumes(engine::SceneObject* city, const traffic::StreetGrid& grid);
+
+// Bakes the navigation mesh from the loaded city's sources before the first frame when none has
+// been loaded, so respawning and fleeing drivers work even without a baked file.
+class CityNavMeshGuard final : public engine::Component {
+public:
+    void OnStart() override;
+};
 
 }  // namespace content

@@ -116,10 +116,14 @@ void NPCDriverController::StartRunning() {
         if (coordinator->driveable) carTransform = coordinator->driveable;
     if (!carTransform) engine::Log::Warning(name() + ": Car transform not set, proceeding without car reference.");
     engine::NavMeshAgent* a = agent.get();
-    if (!a) return;
+    if (!a) {
+        engine::Log::Warning(name() + ": cannot run away without a navigation agent");
+        return;
+    }
     if (!a->enabled()) a->SetEnabled(true);
     if (animator) animator->CrossFadeInFixedTime("Run", 0.25f);
     if (IsOnFootpath()) {
+        engine::Log::Info(name() + ": Already on a footpath, jogging along it.");
         StartRunningOnFootpath();
         return;
     }

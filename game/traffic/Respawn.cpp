@@ -78,6 +78,11 @@ void NavMeshTriggerRespawn::OnTriggerEnter(engine::Collider& other) {
     if (engine::NavMesh::SamplePosition(from, hit, searchRadius, roadmapAreaMask)) {
         Log::Info("Found NavMesh point at: " + engine::ToText(hit.position));
         t->SetPosition(hit.position);
+        // Put back means standing there: carrying on at speed would take the car straight back in.
+        if (auto* body = entering->GetComponent<engine::Rigidbody>()) {
+            body->SetVelocity(Vector3::zero);
+            body->SetAngularVelocity(Vector3::zero);
+        }
         Log::Info("Player respawned to nearest point at index " + std::to_string(roadmapAreaIndex) + ": " +
                   engine::ToText(hit.position));
         return;
