@@ -105,6 +105,8 @@ TEST_F(RespawnTest, DrivingIntoTheVolumePutsThePlayerOnTheNearestRoadPoint) {
     EXPECT_NEAR(p.z, 10, 0.6f) << engine::ToText(p);
     EXPECT_NEAR(p.y, 0, 0.3f) << engine::ToText(p);
     EXPECT_TRUE(log().Contains("Player respawned to nearest point at index 5: " + engine::ToText(p)));
+    // Put back standing, not still driving into the volume.
+    EXPECT_LT(car->GetComponent<engine::Rigidbody>()->velocity().Magnitude(), 0.5f);
     EXPECT_EQ(volume->roadmapAreaMask, 1 << 5);
     EXPECT_TRUE(log().Contains("Roadmap area index: 5 | Area mask: 32"));
 }
