@@ -252,6 +252,17 @@ TEST_F(DestructionTest, BoostAnnouncementsReachTheHooks) {
     EXPECT_EQ(seen, "+-");
 }
 
+TEST_F(DestructionTest, ADrivableCarsBoostReachesTheBusAndSoTheHooks) {
+    vehicles_test::TestCar car = MakeCar("Booster", {30, 0, 30});
+    auto* r = Make("BoostHooks")->AddComponent<BoostingEventReceiver>();
+    std::string seen;
+    r->OnBoostingStartEvent.AddListener([&] { seen += "+"; });
+    r->OnBoostingStopEvent.AddListener([&] { seen += "-"; });
+    car.controller->OnBoostState.Invoke(true);
+    car.controller->OnBoostState.Invoke(false);
+    EXPECT_EQ(seen, "+-");
+}
+
 TEST(CrashDamage, OnlyTheClosingSpeedAboveTheHarmlessOneHurts) {
     VehicleCrashDamage d;
     d.minImpactSpeed = 4;
