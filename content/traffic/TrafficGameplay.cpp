@@ -58,8 +58,8 @@ DriverSO* TrafficDrivers() {
 
 // The garage body each traffic type is driven away in.
 int DriveableBodyFor(const std::string& type) {
-    static const std::map<std::string, int> bodies = {{"Sedan", 0}, {"Hatchback", 1}, {"Taxi", 3},
-                                                      {"Van", 2},   {"Bus", 5},       {"Police", 0}};
+    static const std::map<std::string, int> bodies = {{"Sedan", 0}, {"Hatchback", 1}, {"Taxi", 3},     {"Van", 2},
+                                                      {"Bus", 5},   {"Police", 0},    {"Ambulance", 2}};
     auto it = bodies.find(type);
     return it == bodies.end() ? 0 : it->second;
 }
@@ -284,6 +284,8 @@ SceneObject* BuildTrafficNpc(int look) {
     agent->SetEnabled(false);
     agent->radius = 0.35f;
     npc->AddComponent<NPCDriverController>();
+    // Long enough to be seen getting away down the pavement.
+    if (auto* vanish = npc->GetComponent<character::SelfDestruct>()) vanish->delay = 20;
     return npc;
 }
 
@@ -319,7 +321,7 @@ void FitOutTrafficVehicle(SceneObject* root, const std::string& type) {
     destruction->destroyedPrefab = engine::FindTemplate(TrafficWreckTemplateName(type));
     root->AddComponent<VehicleCrashDamage>()->health = health;
     AddDamageLook(root, health);
-    if (type == "Police") AddEmergencyLights(root);
+    if (type == "Police" || type == "Ambulance") AddEmergencyLights(root);
 }
 
 void RegisterTrafficGameplayTemplates() {

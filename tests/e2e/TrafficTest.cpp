@@ -27,7 +27,7 @@ std::filesystem::path DenseCity(const char* name) {
 }
 std::vector<std::string> Journey(const std::filesystem::path& dir, const char* ads) {
     return {"--headless", "--start", "1:0", "--data-dir", dir.string(), "--seed",
-            "3",          "--ads",   ads,   "--input",    kTrafficInput};
+            "1",          "--ads",   ads,   "--input",    kTrafficInput};
 }
 }  // namespace
 

@@ -2,10 +2,14 @@
 // once switched off; the strobe fades the lamp materials' alpha on its game-time pattern.
 #include <gtest/gtest.h>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Template.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/traffic/PlayAudio.h"
 #include "game/traffic/PoliceLightEffect.h"
 #include "game/traffic/PoliceSirenWithMaterial.h"
 #include "tests/support/HeadlessWorld.h"
@@ -120,6 +124,41 @@ TEST_F(PoliceTest, TheStrobeGlowsOnItsPatternAndFadesOutWithinAFewFramesWhenOff)
     Step(4);
     EXPECT_LT(strobe->redMaterials[0]->color().a, 0.01f);
     EXPECT_LT(strobe->blueMaterials[0]->color().a, 0.01f);
+}
+
+TEST_F(PoliceTest, EachSoundButtonPlaysItsSoundWhereTheVehicleIsThroughThePooledEmitters) {
+    Tovrin::AudioSystem::AudioManager::ResetForTests();
+    auto* manager = Make("AudioManager")->AddComponent<Tovrin::AudioSystem::AudioManager>();
+    Step();
+    auto clipTemplate = [](const char* name, float seconds) {
+        return engine::MakeTemplate(name, [name, seconds] {
+            SceneObject* o = SceneObject::Create(name);
+            engine::synth::Tone t;
+            t.duration = seconds;
+            o->AddComponent<Tovrin::AudioSystem::SingleAudioClip>()->audioClip =
+                engine::synth::Synth().Add(t).Build(name);
+            return o;
+        });
+    };
+    SceneObject* car = SceneObject::Create("Patrol", engine::Vector3{12, 0, -4});
+    car->SetActive(false);
+    auto* sounds = car->AddComponent<PlayAudio>();
+    sounds->singleAudioData.audioClip = clipTemplate("horn", 0.5f);
+    sounds->loopAudioData.audioClip = clipTemplate("wail", 2.0f);
+    sounds->loopAudioData.loop = true;
+    car->SetActive(true);
+    sounds->OnPlaySingleAudioButton();
+    sounds->OnPlayLoopAudioButton();
+    ASSERT_EQ(manager->activeAudioEmitters.size(), 2u);
+    for (auto& e : manager->activeAudioEmitters) {
+        ASSERT_TRUE(e);
+        EXPECT_LT(engine::Vector3::Distance(e->transform()->position(), {12, 0, -4}), 1e-4f);
+        ASSERT_TRUE(e->audioSource);
+        EXPECT_TRUE(e->audioSource->isPlaying());
+    }
+    EXPECT_EQ(manager->activeAudioEmitters[0]->Data(), &sounds->singleAudioData);
+    EXPECT_EQ(manager->activeAudioEmitters[1]->Data(), &sounds->loopAudioData);
+    Tovrin::AudioSystem::AudioManager::ResetForTests();
 }
 
 }  // namespace
