@@ -252,7 +252,8 @@ void TrafficVehicleDestruction::RemoveVehicleDelayed() {
 
 void TrafficVehicleDestruction::Respawn() {
     engine::Transform* r = root.get();
-    traffic::TrafficVehicle* vehicle = r ? r->gameObject()->GetComponent<traffic::TrafficVehicle>() : nullptr;
+    if (!r) return;
+    traffic::TrafficVehicle* vehicle = r->gameObject()->GetComponent<traffic::TrafficVehicle>();
     traffic::TrafficSystem* system = traffic::TrafficSystem::Instance();
     const float d = engine::Random::Range(minRespawnDistance, maxRespawnDistance);
     Vector3 p = r->position() + r->forward() * d;
