@@ -260,17 +260,21 @@ SceneObject* BuildDriveableCopy(const std::string& type) {
     zone->SetCenter(box ? box->center() : Vector3{0, 0.8f, 0});
     zone->SetSize((box ? box->size() : Vector3{1.9f, 1.4f, 4.5f}) + Vector3{0.6f, 0.2f, 0.8f});
     bumper->AddComponent<TrafficVehicleDamage>();
-    if (type == "Police") {
-        // The light bar comes along, so the patrol car the player took still looks the part.
-        SceneObject* model = BuildTrafficVehicleModel(type);
-        if (Transform* bar = model ? model->transform()->Find("LightBar") : nullptr) {
-            const float roof = box ? box->center().y + box->size().y * 0.5f : 1.5f;
-            bar->SetParent(car->transform(), false);
-            bar->SetLocalPosition({0, roof + 0.05f, -0.2f});
-            AddEmergencyLights(car);
-        }
-        if (model) engine::DestroyImmediate(model);
+    // The car the player gets wears the traffic vehicle's paint, and an emergency vehicle keeps
+    // its light bar, so the one taken still looks the part.
+    SceneObject* model = BuildTrafficVehicleModel(type);
+    if (Transform* shell = model ? model->transform()->Find("Body/Shell") : nullptr)
+        if (auto* shellRenderer = shell->gameObject()->GetComponent<engine::MeshRenderer>())
+            for (auto* r : car->GetComponentsInChildren<engine::MeshRenderer>(true))
+                if (r->sharedMaterial() && r->sharedMaterial()->name.rfind("CarPaint_", 0) == 0)
+                    r->SetSharedMaterial(shellRenderer->sharedMaterial());
+    if (Transform* bar = model ? model->transform()->Find("LightBar") : nullptr) {
+        const float roof = box ? box->center().y + box->size().y * 0.5f : 1.5f;
+        bar->SetParent(car->transform(), false);
+        bar->SetLocalPosition({0, roof + 0.05f, -0.2f});
+        AddEmergencyLights(car);
     }
+    if (model) engine::DestroyImmediate(model);
     return car;
 }
 
