@@ -48,6 +48,16 @@ void TrafficDriver::OnStart() {
                        driverIK.leftFootIK.get(), driverIK.rightFootIK.get());
     SendIK(driverID, nullptr, driverIK.leftHandIK.get(), driverIK.rightHandIK.get(), driverIK.leftFootIK.get(),
            driverIK.rightFootIK.get());
+    StartRoutine(HoldPose());
+}
+
+engine::Routine TrafficDriver::HoldPose() {
+    for (int i = 0; i < 3; ++i) {
+        auto frame = engine::NextFrame();
+        co_await frame;
+    }
+    if (engine::SceneObject* npc = driverClone.get())
+        for (engine::Animator* a : npc->GetComponentsInChildren<engine::Animator>(true)) a->SetEnabled(false);
 }
 
 void TrafficDriver::PlayProfanityAudio() {

@@ -3,6 +3,7 @@
 // hands and feet on the controls, and lets the vehicle's damage handler make him swear.
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/Routine.h"
 #include "game/vehicles/DriveableCore.h"
 
 class DriverSO;
@@ -22,4 +23,9 @@ public:
     void PlayProfanityAudio();
 
     void OnStart() override;
+
+private:
+    // A traffic driver only ever sits: once his pose holds the controls it is kept, and his
+    // animation stops costing a frame's work (a pulled-out driver is a fresh model of the copy).
+    engine::Routine HoldPose();
 };

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "engine/anim/Animator.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
@@ -82,6 +83,22 @@ TEST_F(SeatedDriverTest, ARandomModelSitsInTheSeatWithItsVoiceAndAsksForTheGripO
     EXPECT_EQ(asked[0].leftHand.get(), d->driverIK.leftHandIK.get());
     EXPECT_EQ(asked[0].rightFoot.get(), d->driverIK.rightFootIK.get());
     EXPECT_EQ(asked[0].lookAt.get(), nullptr);
+}
+
+TEST_F(SeatedDriverTest, OnceSeatedTheDriversPoseIsHeldWithoutAnimatingEveryFrame) {
+    engine::RegisterTemplate("SeatNpc_1", [] {
+        SceneObject* npc = SceneObject::Create("SeatNpc_1");
+        npc->AddComponent<engine::Animator>();
+        return npc;
+    });
+    drivers.drivers = {{"SeatNpc_1", {}}};
+    TrafficDriver* d = Seat("Seat", &drivers);
+    Step();
+    auto* anim = d->driverClone->GetComponent<engine::Animator>();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_TRUE(anim->enabled()) << "the pose is taken first";
+    Step(4);
+    EXPECT_FALSE(anim->enabled());
 }
 
 TEST_F(SeatedDriverTest, EveryModelOfTheListTurnsUpAndNoneOutsideIt) {
