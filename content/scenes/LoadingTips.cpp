@@ -15,6 +15,9 @@ std::vector<std::string> LoadingTips() {
             "Space is the handbrake; the drift button lets the car slide through the corners.",
             "Coins buy cars in the garage, and the car you select waits at the start of every level.",
             "Traffic stops at red lights and for whatever stands in the road.",
+            "Any car in traffic can be yours after an advertisement; its driver runs for the pavement.",
+            "Ram traffic hard and cars burn out, but wreck your own car and the level is lost.",
+            "Drive off past the edge of the town and you are put back on the nearest road.",
             "A car knocks over signs, bollards, fences and bins; they stand again a while after you leave."};
 }
 

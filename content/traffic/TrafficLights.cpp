@@ -1,12 +1,11 @@
 #include "content/traffic/TrafficLights.h"
 
-#include "content/model/ModelParts.h"
-
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "content/model/ModelParts.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"

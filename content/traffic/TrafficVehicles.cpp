@@ -1,10 +1,10 @@
 #include "content/traffic/TrafficVehicles.h"
 
-#include "content/model/ModelParts.h"
-
 #include <map>
 #include <memory>
 
+#include "content/model/ModelParts.h"
+#include "content/traffic/TrafficGameplay.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
@@ -35,7 +35,7 @@ struct VehicleShape {
     float wheelRadius;
     float mass;
     Color paint;
-    enum class Extra { None, TaxiSign, LightBar, BusWindows, VanBox } extra = Extra::None;
+    enum class Extra { None, TaxiSign, LightBar, BusWindows, VanBox, Ambulance } extra = Extra::None;
 };
 
 const std::map<std::string, VehicleShape>& Shapes() {
@@ -47,6 +47,7 @@ const std::map<std::string, VehicleShape>& Shapes() {
         {"Van", {5.0f, 2.0f, 1.55f, 0.0f, 2.5f, -2.5f, 0.36f, 2200, Color(0.92f, 0.92f, 0.9f), E::VanBox}},
         {"Bus", {11.0f, 2.55f, 2.5f, 0.0f, 5.5f, -5.5f, 0.5f, 11000, Color(0.12f, 0.55f, 0.32f), E::BusWindows}},
         {"Police", {4.7f, 1.9f, 0.65f, 0.6f, 0.9f, -1.3f, 0.35f, 1450, Color(0.95f, 0.95f, 0.97f), E::LightBar}},
+        {"Ambulance", {5.4f, 2.1f, 1.7f, 0.0f, 2.7f, -2.7f, 0.38f, 2800, Color(0.97f, 0.97f, 0.95f), E::Ambulance}},
     };
     return shapes;
 }
@@ -103,7 +104,7 @@ void BuildShell(const std::string& type, const VehicleShape& v, Transform* body)
     Box("FrontBumper", body, k.trim, {0, sill + 0.15f, halfL + 0.04f}, {v.width * 1.01f, 0.3f, 0.12f});
     Box("RearBumper", body, k.trim, {0, sill + 0.15f, -halfL - 0.04f}, {v.width * 1.01f, 0.3f, 0.12f});
 
-    if (v.extra == E::VanBox || v.extra == E::BusWindows) {
+    if (v.extra == E::VanBox || v.extra == E::BusWindows || v.extra == E::Ambulance) {
         // Tall bodies: a windscreen across the front, side windows along the upper half.
         const float glassH = v.bodyHeight * (v.extra == E::BusWindows ? 0.4f : 0.38f);
         const float glassY = top - glassH * 0.5f - 0.12f;
@@ -172,7 +173,7 @@ void BuildLightBar(const VehicleShape& v, Transform* root) {
 }  // namespace
 
 const std::vector<std::string>& TrafficVehicleTypes() {
-    static const std::vector<std::string> types = {"Sedan", "Hatchback", "Taxi", "Van", "Bus", "Police"};
+    static const std::vector<std::string> types = {"Sedan", "Hatchback", "Taxi", "Van", "Bus", "Police", "Ambulance"};
     return types;
 }
 
@@ -181,6 +182,12 @@ std::string TrafficTemplateName(const std::string& type) {
 }
 
 SceneObject* BuildTrafficVehicle(const std::string& type) {
+    SceneObject* root = BuildTrafficVehicleModel(type);
+    if (root) FitOutTrafficVehicle(root, type);
+    return root;
+}
+
+SceneObject* BuildTrafficVehicleModel(const std::string& type) {
     auto it = Shapes().find(type);
     if (it == Shapes().end()) return nullptr;
     const VehicleShape& v = it->second;
@@ -195,6 +202,23 @@ SceneObject* BuildTrafficVehicle(const std::string& type) {
             Box(side < 0 ? "StripeLeft" : "StripeRight", body->transform(), k.policeBlue,
                 {side * (v.width * 0.5f + 0.01f), v.wheelRadius * 0.75f + v.bodyHeight * 0.45f, 0},
                 {0.03f, 0.22f, v.length * 0.9f});
+    }
+    if (v.extra == VehicleShape::Extra::Ambulance) {
+        // Lamps over the cab, a red band along the flanks and a red cross on each side of the box.
+        BuildLightBar(v, root->transform());
+        Transform* bar = root->transform()->Find("LightBar");
+        bar->SetLocalPosition({0, bar->localPosition().y, v.length * 0.5f - 1.0f});
+        const Kit& k = Parts();
+        const float sill = v.wheelRadius * 0.75f;
+        for (float side : {-1.0f, 1.0f}) {
+            const float x = side * (v.width * 0.5f + 0.01f);
+            const std::string s = side < 0 ? "Left" : "Right";
+            Box("Band" + s, body->transform(), k.taillight, {x, sill + v.bodyHeight * 0.35f, 0},
+                {0.03f, 0.2f, v.length * 0.95f});
+            const Vector3 cross{x, sill + v.bodyHeight * 0.62f, -v.length * 0.15f};
+            Box("CrossUp" + s, body->transform(), k.red, cross, {0.04f, 0.6f, 0.2f});
+            Box("CrossAcross" + s, body->transform(), k.red, cross, {0.04f, 0.2f, 0.6f});
+        }
     }
 
     const float sill = v.wheelRadius * 0.75f;
@@ -214,6 +238,7 @@ SceneObject* BuildTrafficVehicle(const std::string& type) {
 }
 
 void RegisterTrafficVehicleTemplates() {
+    RegisterTrafficGameplayTemplates();
     for (const std::string& type : TrafficVehicleTypes())
         engine::RegisterTemplate(TrafficTemplateName(type), [type] { return BuildTrafficVehicle(type); });
 }

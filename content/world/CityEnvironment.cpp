@@ -7,6 +7,7 @@
 
 #include "content/city/StreetProps.h"
 #include "content/traffic/CityTraffic.h"
+#include "content/traffic/TrafficGameplay.h"
 #include "content/traffic/TrafficLights.h"
 #include "content/traffic/TrafficVehicles.h"
 #include "content/Layers.h"
@@ -214,6 +215,7 @@ engine::SceneObject* BuildCityEnvironment(int blocksPerSide) {
     system->BuildGraph(CityStreetGrid(blocksPerSide));
     trafficObj->AddComponent<CityTraffic>()->trafficSystem = system;
     BuildTrafficLights(SceneObject::Create("Signals", city)->transform(), system);
+    PlaceRespawnVolumes(root, CityStreetGrid(blocksPerSide));
     PlaceStreetProps(city, {blocksPerSide, kBlockPitch, kRoadWidth, kFootpathWidth, kPlazaHalf}, kCitySeed + 1);
     return root;
 }

@@ -5,6 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/core/MethodRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -65,6 +66,10 @@ void DriveableCar::OnCreate() {
     carSceneManager = car::CarSceneManager::Instance();
     if (root) carController = root->gameObject()->GetComponent<car::CarController>();
     if (car::CarController* c = carController.get()) {
+        // The car package only tells its own listeners about boosting; the rest of the game hears
+        // it on the event bus.
+        c->OnBoostState.AddListener(
+            [](bool on) { EventBus<Driveable::Core::OnBoostState>::Raise(Driveable::Core::OnBoostState(on)); });
         c->useCollisionParticles = false;
         c->useCollisionAudio = false;
         c->SetEnabled(false);
@@ -367,6 +372,8 @@ engine::Routine DriveableCar::NpcRemoval() {
     if (engine::SceneObject* npc = npcDriverClone.get()) {
         npc->transform()->SetParent(nullptr);
         if (auto* vanish = npc->GetComponentInChildren<character::SelfDestruct>(true)) vanish->SetEnabled(true);
+        // Put down: whatever makes him run off (an NPC driver controller) starts now.
+        engine::SendMessage(*npc, "StartRunning");
     }
     npcDriverClone = nullptr;
     SeatingStep();

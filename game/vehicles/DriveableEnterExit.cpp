@@ -5,6 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/ui/Selectable.h"
 #include "game/gameplay/LevelInfo.h"
 #include "game/gameplay/NavigateToTarget.h"
@@ -12,6 +13,7 @@
 #include "game/vehicles/ActiveGetToDriveable.h"
 #include "game/vehicles/DriveableFinder.h"
 #include "game/vehicles/IDriveable.h"
+#include "game/vehicles/ITrafficDriveable.h"
 #include "game/vehicles/PlayerInfo.h"
 #include "packages/character/ThirdPersonCamera.h"
 #include "packages/vcam/CameraBrain.h"
@@ -38,6 +40,9 @@ character::ThirdPersonCamera* ThirdPersonCameraOf(const Driveable::Core::CameraC
 }
 IDriveable* DriveableIn(engine::Transform* t) {
     return t ? t->gameObject()->GetComponentInChildren<IDriveable>(true) : nullptr;
+}
+Driveable::ITrafficDriveable* TrafficDriveableIn(engine::Transform* t) {
+    return t ? t->gameObject()->GetComponentInChildren<Driveable::ITrafficDriveable>(true) : nullptr;
 }
 }  // namespace
 
@@ -108,6 +113,26 @@ void DriveableEnterExit::DriveableFound(bool isFound) {
 }
 
 void DriveableEnterExit::SetupEnterButton(int driveableID) {
+    if (Driveable::ITrafficDriveable* traffic = TrafficDriveableIn(driveable.get())) {
+        // A traffic vehicle always costs an advertisement: what the player gets is a new car.
+        engine::ui::Button* enter = driveableButtons.enterButton.get();
+        if (!enter) return;
+        if (enter->transform()->childCount() > 0) enter->transform()->GetChild(0)->gameObject()->SetActive(true);
+        engine::Ref<DriveableEnterExit> self(this);
+        engine::Ref<Driveable::ITrafficDriveable> target(traffic);
+        enter->onClick.AddListener([self, target] {
+            if (!self) return;
+            AdsWrapper* ads = AdsWrapper::GetInstance();
+            if (!ads) return;
+            engine::Ref<AdsWrapper> adsRef(ads);
+            ads->ShowRewardedAds(AdAction(self.get(),
+                                          [self, target] {
+                                              if (self && target) self->TrafficEnterProcess(target.get());
+                                          }),
+                                 nullptr, AdAction(ads, [adsRef] { adsRef->ShowAdNotAvailable(); }));
+        });
+        return;
+    }
     IDriveable* found = DriveableIn(driveable.get());
     if (!found) return;
     currentDriveable = found;
@@ -162,6 +187,39 @@ void DriveableEnterExit::EnterProcess() {
     if (NavigateToTarget* mover = vehicle->NavigateTo()) {
         mover->toMove = clone->transform();
         mover->destination = vehicle->Target();
+        mover->FindTheShortestPath();
+    }
+}
+
+void DriveableEnterExit::TrafficEnterProcess(Driveable::ITrafficDriveable* traffic) {
+    engine::Transform* walker = tpsCharacter.tpsCharacterController.get();
+    engine::Transform* from = driveable.get();
+    if (!traffic || !walker || !from) return;
+    if (auto* b = driveableButtons.enterButton.get()) b->gameObject()->SetActive(false);
+    const engine::Vector3 position = from->position();
+    const engine::Quaternion rotation = from->rotation();
+    IDriveable* copy = traffic->SpawnDriveableAndRespawnAI(position, rotation);
+    if (!copy) return;
+    currentDriveable = copy;
+    driveableInstanceID = copy->DriveableInstanceID();
+    driveable = copy->Root();
+    if (auto* old = cloneCharacter.get()) engine::Destroy(old->gameObject());
+    CopyPlayerInfoId();
+    if (!tpsCharacter.tpsGetToDriveableCharacter) {
+        engine::Log::Error("DriveableEnterExit: no clone template set, the entry cannot start");
+        return;
+    }
+    const engine::Vector3 forward = copy->Root() ? copy->Root()->forward() : walker->forward();
+    engine::SceneObject* clone = engine::Instantiate(tpsCharacter.tpsGetToDriveableCharacter, walker->position(),
+                                                     engine::Quaternion::LookRotation(forward));
+    cloneCharacter = clone->transform();
+    if (auto* body = clone->GetComponent<engine::Rigidbody>()) body->SetIsKinematic(true);
+    if (auto* anim = clone->GetComponentInChildren<engine::Animator>()) anim->CrossFadeInFixedTime(runHash, 0.5f);
+    walker->gameObject()->SetActive(false);
+    EventBus<OnControllerChanged>::Raise(OnControllerChanged(ControllerType::TPSDriveable));
+    if (NavigateToTarget* mover = copy->NavigateTo()) {
+        mover->toMove = clone->transform();
+        mover->destination = copy->Target();
         mover->FindTheShortestPath();
     }
 }

@@ -17,7 +17,8 @@
 class NavigateToTarget;
 namespace Driveable {
 class IDriveable;
-}
+class ITrafficDriveable;
+}  // namespace Driveable
 
 class DriveableEnterExit final : public Tovrin::Singleton::Singleton<DriveableEnterExit> {
 public:
@@ -62,6 +63,8 @@ public:
 
 private:
     void EnterProcess();
+    // Swaps the traffic vehicle for its drivable copy and walks the clone to the copy's door.
+    void TrafficEnterProcess(Driveable::ITrafficDriveable* traffic);
     void HandCameraOver();
     void CopyPlayerInfoId();
     void SetActivePlayer(engine::SceneObject* player);

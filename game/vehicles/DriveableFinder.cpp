@@ -5,6 +5,7 @@
 #include "engine/physics/Physics.h"
 #include "game/vehicles/DriveableEnterExit.h"
 #include "game/vehicles/IDriveable.h"
+#include "game/vehicles/ITrafficDriveable.h"
 
 using Driveable::Core::OnTPSActive;
 using Tovrin::Events::EventBus;
@@ -50,6 +51,16 @@ void DriveableFinder::Scan() {
     // The engine's order decides between several vehicles in range, not the distance.
     for (const engine::RaycastHit& hit : hits) {
         if (!hit.transform) continue;
+        // A traffic vehicle is offered by the collider's own transform: its drivable copy does not
+        // exist yet, and the coordinator makes it from there.
+        if (hit.transform->gameObject()->GetComponent<Driveable::ITrafficDriveable>()) {
+            if (IsUpsideDown(hit.transform)) continue;
+            if (enterExit) enterExit->driveable = hit.transform;
+            driveableFound = true;
+            OnDriveableFoundAction.Invoke(true);
+            OnDriveableEnterAction.Invoke(hit.transform->GetInstanceID());
+            return;
+        }
         auto* vehicle = hit.transform->gameObject()->GetComponent<Driveable::IDriveable>();
         if (!vehicle || !vehicle->Root() || IsUpsideDown(vehicle->Root())) continue;
         if (enterExit) enterExit->driveable = vehicle->Root();

@@ -1,6 +1,6 @@
 #pragma once
 // On the walking character: once a second it sweeps a sphere just ahead of the character and
-// reports the first vehicle it may enter to the enter/exit coordinator (which shows the enter
+// reports the first vehicle it may enter (an own vehicle, or a traffic vehicle to take over) to the enter/exit coordinator (which shows the enter
 // button) and to the vehicles (the found one prepares the walk to its door). When the player comes
 // back from a vehicle it puts the character where the clone stepped out and removes the clone.
 #include <memory>

@@ -74,9 +74,9 @@ TEST_F(TrafficContentTest, EveryModelIsAKinematicTrafficVehicleWhoseColliderFits
             }
         EXPECT_EQ(wheels, 4) << type;
         EXPECT_GE(v->GetComponentsInChildren<MeshRenderer>().size(), 14u) << type;
-        const bool police = type == "Police";
-        EXPECT_EQ(v->transform()->Find("LightBar/Red") != nullptr, police) << type;
-        EXPECT_EQ(v->transform()->Find("LightBar/Blue") != nullptr, police) << type;
+        const bool emergency = type == "Police" || type == "Ambulance";
+        EXPECT_EQ(v->transform()->Find("LightBar/Red") != nullptr, emergency) << type;
+        EXPECT_EQ(v->transform()->Find("LightBar/Blue") != nullptr, emergency) << type;
     }
     EXPECT_EQ(content::BuildTrafficVehicle("Spaceship"), nullptr);
 }
