@@ -213,7 +213,7 @@ const std::vector<std::string>& HumanoidStateNames() {
     using namespace humanoid_states;
     static const std::vector<std::string> names = {kIdle,       kWalk,      kRun,  kEnteringCar, kEnterCarSecondHalf,
                                                    kExitingCar, kPullStart, kPull, kPullStop,    kPulledFromSeat,
-                                                   kDriving};
+                                                   kDriving,    kGetOnBike, kGetOffBike, kRiding};
     return names;
 }
 

@@ -56,7 +56,7 @@ class LevelGridTest : public LevelSelectTest, public ::testing::WithParamInterfa
 TEST_P(LevelGridTest, LocksCurrentAndCompletedFollowTheStoredProgress) {
     const ProgressCase c = GetParam();
     ASSERT_NE(modeSO, nullptr);
-    ASSERT_EQ(modeSO->totalLevels, 3) << "the content's modes have three levels each";
+    ASSERT_EQ(modeSO->totalLevels, 4) << "the content's modes have four levels each";
     if (c.progress >= 0) engine::Prefs::SetInt(modeSO->prefName, c.progress);
     OpenMode(1);
     const int p = std::max(0, c.progress);
