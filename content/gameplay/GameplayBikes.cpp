@@ -86,6 +86,7 @@ SceneObject* RiderModel(int look, Transform* rigRoot, Vector3 seat, const Kestro
     auto* hip = rig->Add<engine::MultiParentConstraint>();
     hip->constrainedObject = bone(HumanBodyBones::Hips);
     hip->sources = {{pose.hipTarget_rig, 1}};
+    hip->maintainOffset = false;  // the hip markers are where the hips go
     auto* spine = rig->Add<engine::TwistChainConstraint>();
     spine->root = bone(HumanBodyBones::Spine);
     spine->tip = bone(HumanBodyBones::Neck);
@@ -139,15 +140,15 @@ SceneObject* BuildRiderRig(SceneObject* bike, Kestro::KestroBikeController* c) {
     pose->bikeController = c;
     Transform* m = Marker("PoseMarkers", r, {});
     const Vector3 ankle{0, 0.07f, 0};
-    pose->hipIdleTarget = Marker("HipIdle", m, s + Vector3{0, 0.09f, 0});
-    pose->hipNormalSpeedTarget = Marker("HipNormal", m, s + Vector3{0, 0.08f, 0.04f});
-    pose->hipHighSpeedTarget = Marker("HipHigh", m, s + Vector3{0, 0.05f, 0.1f});
+    pose->hipIdleTarget = Marker("HipIdle", m, s + Vector3{0, 0.09f, 0.16f});
+    pose->hipNormalSpeedTarget = Marker("HipNormal", m, s + Vector3{0, 0.08f, 0.19f});
+    pose->hipHighSpeedTarget = Marker("HipHigh", m, s + Vector3{0, 0.05f, 0.23f});
     pose->hipInAirTarget = Marker("HipInAir", m, s + Vector3{0, 0.24f, 0.06f});
-    pose->hipReverseTarget = Marker("HipReverse", m, s + Vector3{0, 0.12f, -0.04f});
-    pose->spineIdleTarget = Marker("SpineIdle", m, s + Vector3{0, 0.3f, 0}, {10, 0, 0});
-    pose->spineNormalSpeedTarget = Marker("SpineNormal", m, s + Vector3{0, 0.3f, 0}, {20, 0, 0});
-    pose->spineHighSpeedTarget = Marker("SpineHigh", m, s + Vector3{0, 0.3f, 0}, {34, 0, 0});
-    pose->spineReverseTarget = Marker("SpineReverse", m, s + Vector3{0, 0.3f, 0}, {2, 0, 0});
+    pose->hipReverseTarget = Marker("HipReverse", m, s + Vector3{0, 0.12f, 0.1f});
+    pose->spineIdleTarget = Marker("SpineIdle", m, s + Vector3{0, 0.3f, 0}, {24, 0, 0});
+    pose->spineNormalSpeedTarget = Marker("SpineNormal", m, s + Vector3{0, 0.3f, 0}, {30, 0, 0});
+    pose->spineHighSpeedTarget = Marker("SpineHigh", m, s + Vector3{0, 0.3f, 0}, {40, 0, 0});
+    pose->spineReverseTarget = Marker("SpineReverse", m, s + Vector3{0, 0.3f, 0}, {14, 0, 0});
     pose->leftlegIdleTarget = Marker("LeftLegIdle", m, {-0.34f, 0.08f, s.z + 0.05f});  // foot down at a stop
     pose->rightlegIdleTarget = Marker("RightLegIdle", m, rpeg + ankle);
     pose->leftlegInMotionTarget = Marker("LeftLegInMotion", m, lpeg + ankle);
@@ -158,7 +159,7 @@ SceneObject* BuildRiderRig(SceneObject* bike, Kestro::KestroBikeController* c) {
     pose->rightHandTarget = pose->rightHandReverseTarget = FindDeep(bike->transform(), "RightGrip");
 
     Transform* tg = Marker("RigTargets", r, {});
-    pose->hipTarget_rig = Marker("HipTarget", tg, s + Vector3{0, 0.09f, 0});
+    pose->hipTarget_rig = Marker("HipTarget", tg, s + Vector3{0, 0.09f, 0.16f});
     pose->spineRootTarget_rig = Marker("SpineRootTarget", tg, s + Vector3{0, 0.3f, 0});
     pose->spineTipTarget_rig = Marker("SpineTipTarget", tg, s + Vector3{0, 0.6f, 0});
     pose->leftLegTarget_rig = Marker("LeftLegTarget", tg, lpeg + ankle);

@@ -48,8 +48,54 @@ void BikerAnimationController::Transition(Transform* target, Transform* marker, 
 }
 
 bool BikerAnimationController::Reversing() const {
-    const bool burnout = bikeController && bikeController->isDoingBurnout();
-    return currentSpeed_ < -0.5f && !burnout;
+    return currentSpeed_ < -0.5f && !burnout_;
+}
+
+BikerAnimationController::Band BikerAnimationController::SpeedBand() const {
+    if (currentSpeed_ >= highSpeedThreshold) return Band::High;
+    if (currentSpeed_ >= normalSpeedThreshold) return Band::Normal;
+    if (Reversing() && useReverseLegAnimation) return Band::Reverse;
+    return Band::Idle;
+}
+
+BikerAnimationController::Band BikerAnimationController::HipBand(bool grounded) const {
+    return grounded ? SpeedBand() : Band::InAir;
+}
+
+BikerAnimationController::Band BikerAnimationController::SpineBand() const {
+    return SpeedBand();
+}
+
+BikerAnimationController::Band BikerAnimationController::FeetBand(bool grounded) const {
+    if (currentSpeed_ >= normalSpeedThreshold || !grounded) return Band::Normal;
+    if (Reversing() && useReverseLegAnimation) return Band::Reverse;
+    return Band::Idle;
+}
+
+bool BikerAnimationController::ReverseHands() const {
+    return Reversing();
+}
+
+Transform* BikerAnimationController::HipMarker(Band b) const {
+    switch (b) {
+        case Band::High: return hipHighSpeedTarget.get();
+        case Band::Normal: return hipNormalSpeedTarget.get();
+        case Band::Reverse: return hipReverseTarget.get();
+        case Band::InAir: return hipInAirTarget.get();
+        case Band::Idle: break;
+    }
+    return hipIdleTarget.get();
+}
+
+Transform* BikerAnimationController::SpineMarker(Band b) const {
+    switch (b) {
+        case Band::High: return spineHighSpeedTarget.get();
+        case Band::Normal: return spineNormalSpeedTarget.get();
+        case Band::Reverse: return spineReverseTarget.get();
+        case Band::InAir:
+        case Band::Idle: break;
+    }
+    return spineIdleTarget.get();
 }
 
 void BikerAnimationController::PoseStep(float dt, float time) {
@@ -58,7 +104,7 @@ void BikerAnimationController::PoseStep(float dt, float time) {
     if (!setUp_) SetUpPose();
     // 1. Signed speed and lean.
     const Vector3 local = bike->localBikeVelocity();
-    currentSpeed_ = local.Magnitude() * (local.z < 0 ? -1.0f : 1.0f);
+    SetMotion(local.Magnitude() * (local.z < 0 ? -1.0f : 1.0f), bike->isDoingBurnout());
     currentLeanAngle_ = bike->currentLeanAngle();
     // 2. Lean offsets.
     leanLerp_ = Mathf::Lerp(leanLerp_, bike->CurrentSteerInput() != 0 ? 1.0f : 0.0f, Mathf::Clamp01(dt * leanSpeed));
@@ -70,42 +116,27 @@ void BikerAnimationController::PoseStep(float dt, float time) {
     leanRotOffsetForSpine_ = {0, 0, r * maxSpineRotOffset};
 
     const bool grounded = bike->bikeIsGrounded;
-    const bool walkBack = Reversing() && useReverseLegAnimation;
     // 3. Hip.
-    Transform* hipMarker = hipIdleTarget.get();
-    if (!grounded)
-        hipMarker = hipInAirTarget.get();
-    else if (currentSpeed_ >= highSpeedThreshold)
-        hipMarker = hipHighSpeedTarget.get();
-    else if (currentSpeed_ >= normalSpeedThreshold)
-        hipMarker = hipNormalSpeedTarget.get();
-    else if (walkBack)
-        hipMarker = hipReverseTarget.get();
-    Transition(hipTarget_rig.get(), hipMarker, leanPosOffsetForHip_, leanRotOffsetForHip_, dt);
+    Transition(hipTarget_rig.get(), HipMarker(HipBand(grounded)), leanPosOffsetForHip_, leanRotOffsetForHip_, dt);
     // 4. Spine, by speed whether grounded or not.
-    Transform* spineMarker = spineIdleTarget.get();
-    if (currentSpeed_ >= highSpeedThreshold)
-        spineMarker = spineHighSpeedTarget.get();
-    else if (currentSpeed_ >= normalSpeedThreshold)
-        spineMarker = spineNormalSpeedTarget.get();
-    else if (walkBack)
-        spineMarker = spineReverseTarget.get();
+    Transform* spineMarker = SpineMarker(SpineBand());
     Transition(spineRootTarget_rig.get(), spineMarker, Vector3::zero, leanRotOffsetForSpine_, dt);
     const Vector3 tip{spineTipOffset + leanRotOffsetForSpine_.x, leanRotOffsetForSpine_.y, leanRotOffsetForSpine_.z};
     Transition(spineTipTarget_rig.get(), spineMarker, Vector3::zero, tip, dt);
     // 5. Feet (right first).
     Transform *rightFoot = rightlegIdleTarget.get(), *leftFoot = leftlegIdleTarget.get();
-    if (currentSpeed_ >= normalSpeedThreshold || !grounded) {
+    const Band feet = FeetBand(grounded);
+    if (feet == Band::Normal) {
         rightFoot = rightlegInMotionTarget.get();
         leftFoot = leftlegInMotionTarget.get();
-    } else if (walkBack) {
+    } else if (feet == Band::Reverse) {
         rightFoot = rightlegReverseTarget.get();
         leftFoot = leftlegReverseTarget.get();
     }
     Transition(rightLegTarget_rig.get(), rightFoot, Vector3::zero, Vector3::zero, dt);
     Transition(leftLegTarget_rig.get(), leftFoot, Vector3::zero, Vector3::zero, dt);
     // 6. Hands, at once.
-    const bool reverseHands = Reversing();
+    const bool reverseHands = ReverseHands();
     Transform* lh = reverseHands ? leftHandReverseTarget.get() : leftHandTarget.get();
     Transform* rh = reverseHands ? rightHandReverseTarget.get() : rightHandTarget.get();
     if (leftHandTarget_rig && lh) leftHandTarget_rig->SetPositionAndRotation(lh->position(), lh->rotation());

@@ -14,6 +14,22 @@ class KestroBikeController;
 
 class BikerAnimationController final : public engine::Component {
 public:
+    // Which pose a speed asks for (the markers of one band are chosen together).
+    enum class Band { Idle, Normal, High, Reverse, InAir };
+    // Hip and spine: fast, riding, walking the bike backwards or idle; the hip alone goes to its
+    // in-air pose when airborne.
+    Band HipBand(bool grounded) const;
+    Band SpineBand() const;
+    // Feet: on the pegs when moving or airborne, walking backwards, or idle (a foot down).
+    Band FeetBand(bool grounded) const;
+    // Hands: on the reverse markers while rolling backwards without a burnout.
+    bool ReverseHands() const;
+    // The signed speed and burnout flag the bands read (PoseStep sets them from the bike).
+    void SetMotion(float signedSpeed, bool burnout) {
+        currentSpeed_ = signedSpeed;
+        burnout_ = burnout;
+    }
+
     engine::Ref<KestroBikeController> bikeController;
     float maxHipPosOffset = 0.2f;
     float maxHipRotOffset = 20;
@@ -57,6 +73,10 @@ public:
 
 private:
     bool Reversing() const;
+    Band SpeedBand() const;
+    engine::Transform* HipMarker(Band b) const;
+    engine::Transform* SpineMarker(Band b) const;
+    bool burnout_ = false;
     float currentSpeed_ = 0;
     float currentLeanAngle_ = 0;
     engine::Vector3 leanPosOffsetForHip_, leanRotOffsetForHip_, leanRotOffsetForSpine_;

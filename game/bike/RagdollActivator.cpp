@@ -39,7 +39,7 @@ bool RagdollActivator::IsHardCrash(Vector3 point, Vector3 impulse) const {
         if (lean && col) {
             const float contactY = lean->InverseTransformPoint(point).y;
             const float centreY = lean->InverseTransformPoint(col->bounds().center).y;
-            if (contactY <= centreY) return false;
+            if (contactY <= centreY - bottomContactMargin) return false;
         }
     }
     const float mass = body ? body->mass() : 1;

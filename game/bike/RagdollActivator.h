@@ -33,6 +33,7 @@ public:
     engine::Ref<engine::Animator> characterAnimator;  // the live rider's
     float impactThreshold = 10;
     bool IgnoreBottomCollision = true;
+    float bottomContactMargin = 0.1f;  // metres in the lean frame
     engine::Hook<> onRagdollActivated, onBikeReEnabled;
     // Seconds after a crash until the rider is back on the bike, which then stands upright where
     // the rider's hips came to rest, heading as before (0 = only ReEnableBike brings it back).
