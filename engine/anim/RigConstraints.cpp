@@ -100,7 +100,8 @@ void TwistChainConstraint::Evaluate(float w) {
     Transform* rt = rootTarget.get();
     Transform* tt = tipTarget.get();
     if (!r || !t || !rt || !tt) return;
-    std::vector<Transform*> chain;
+    std::vector<Transform*>& chain = chain_;
+    chain.clear();
     for (Transform* b = t; b; b = b->parent()) {
         chain.push_back(b);
         if (b == r) break;

@@ -71,6 +71,9 @@ public:
     Ref<Transform> rootTarget, tipTarget;
     void Evaluate(float w) override;
     void DrivenBones(std::vector<Transform*>& out) const override;
+
+private:
+    std::vector<Transform*> chain_;  // kept between frames: no allocation per evaluation
 };
 
 // Two-bone IK with a hint: `root` (upper arm or thigh), `mid` (forearm or shin) and `tip` (hand or
