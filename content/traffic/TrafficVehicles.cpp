@@ -1,6 +1,7 @@
 #include "content/traffic/TrafficVehicles.h"
 
 #include "content/model/ModelParts.h"
+#include "content/traffic/TrafficBikes.h"
 
 #include <map>
 #include <memory>
@@ -216,6 +217,7 @@ SceneObject* BuildTrafficVehicle(const std::string& type) {
 void RegisterTrafficVehicleTemplates() {
     for (const std::string& type : TrafficVehicleTypes())
         engine::RegisterTemplate(TrafficTemplateName(type), [type] { return BuildTrafficVehicle(type); });
+    RegisterTrafficBikeTemplate();
 }
 
 }  // namespace content

@@ -7,7 +7,10 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
+#include "content/traffic/TrafficBikes.h"
 #include "engine/persist/DataAssets.h"
+#include "packages/traffic/TrafficVehicle.h"
+#include "packages/traffic/VehiclePool.h"
 #include "game/vehicles/AnimationEvents.h"
 #include "game/vehicles/DriverSO.h"
 #include "packages/character/CharacterParts.h"
@@ -246,6 +249,34 @@ TEST_F(NpcRiderTest, OnlyABikeWaitingForItsTrafficRiderSeatsOneAndABadIndexIsRef
     EXPECT_FALSE(parked.drive->SeatNpcDriver(57));
     EXPECT_EQ(parked.drive->npcDriver(), nullptr);
     EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "Vehicle_Bike_1: no NPC rider 57 among 4, the bike stays empty"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RidingTest, TrafficHasMotorbikesWithRidersOnKinematicBodies) {
+    const auto* pool = engine::LoadDataAsset<traffic::VehiclePool>(traffic::kVehiclePoolPath);
+    ASSERT_NE(pool, nullptr);
+    const traffic::VehiclePoolEntry* entry = pool->Find(content::kTrafficBikeType);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_GT(entry->weight, 0);
+    SceneObject* a = engine::Instantiate(engine::FindTemplate(entry->templateName), {0, 0, 0}, Quaternion::identity);
+    SceneObject* b = engine::Instantiate(engine::FindTemplate(entry->templateName), {5, 0, 0}, Quaternion::identity);
+    ASSERT_NE(a, nullptr);
+    auto* tv = a->GetComponent<traffic::TrafficVehicle>();
+    ASSERT_NE(tv, nullptr);
+    EXPECT_EQ(tv->vehicleType, "Bike");
+    EXPECT_TRUE(a->GetComponent<engine::Rigidbody>()->isKinematic());
+    EXPECT_FLOAT_EQ(a->GetComponent<engine::BoxCollider>()->size().z, tv->length);
+    Transform* ra = a->transform()->Find("Rider");
+    Transform* rb = b->transform()->Find("Rider");
+    ASSERT_NE(ra, nullptr);
+    ASSERT_NE(rb, nullptr);
+    EXPECT_NE(ra->GetComponent<engine::Animator>()->avatar(), rb->GetComponent<engine::Animator>()->avatar())
+        << "the riders take turns through the roster";
+    Step();
+    EXPECT_TRUE(ra->GetComponent<engine::Animator>()->GetCurrentAnimatorStateInfo(0).IsName("Riding"));
 }
 
 }  // namespace
