@@ -6,6 +6,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/input/InputSystem.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/bike/BikerAnimationController.h"
 #include "tests/game/bike/RidingFixture.h"
 
@@ -98,6 +99,35 @@ TEST_F(RidingTest, TheRiderLeansIntoATurnAndOpensBothKnees) {
     EXPECT_LT((hand - b.drive->driverIK.leftHandIK->position()).Magnitude(), 0.05f);
     const engine::Vector3 foot = anim->GetBoneTransform(engine::HumanBodyBones::RightFoot)->position();
     EXPECT_LT((foot - pose->rightLegTarget_rig->position()).Magnitude(), 0.05f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RidingTest, AHandBrakeSlideSmokesTheRearTyreAndRidingStraightDoesNot) {
+    Bike b = MakeBike(0, {0, 0, 0});
+    engine::Transform* clone = MakeClone({-1, 0, 0});
+    Step();
+    Mount(b, clone);
+    ASSERT_NE(b.controller->tireSmoke(), nullptr);
+    auto& input = engine().GetOrAddSystem<engine::InputSystem>();
+    input.Apply(engine::InputEvent::KeyEvent(engine::KeyCode::W, true));
+    bool smoked = false;
+    for (int i = 0; i < 150; ++i) {
+        Step();
+        smoked = smoked || b.controller->tireSmoke()->isEmitting();
+    }
+    EXPECT_FALSE(smoked) << "riding straight on grip";
+    // Locked rear wheel, the tail swinging out: smoke.
+    input.Apply(engine::InputEvent::KeyEvent(engine::KeyCode::W, false));
+    input.Apply(engine::InputEvent::KeyEvent(engine::KeyCode::Space, true));
+    input.Apply(engine::InputEvent::KeyEvent(engine::KeyCode::A, true));
+    for (int i = 0; i < 120 && !smoked; ++i) {
+        Step();
+        smoked = b.controller->tireSmoke()->isEmitting();
+    }
+    EXPECT_TRUE(smoked);
 }
 
 }  // namespace
