@@ -102,10 +102,18 @@ SceneObject* RiderModel(int look, Transform* rigRoot, Vector3 seat, const Kestro
          pose.leftLegHint_rig, 1},
         {HumanBodyBones::RightUpperLeg, HumanBodyBones::RightLowerLeg, HumanBodyBones::RightFoot,
          pose.rightLegTarget_rig, pose.rightLegHint_rig, 1},
-        {HumanBodyBones::LeftUpperArm, HumanBodyBones::LeftLowerArm, HumanBodyBones::LeftHand, pose.leftHandTarget_rig,
-         {}, 0},
-        {HumanBodyBones::RightUpperArm, HumanBodyBones::RightLowerArm, HumanBodyBones::RightHand,
-         pose.rightHandTarget_rig, {}, 0},
+        {HumanBodyBones::LeftUpperArm,
+         HumanBodyBones::LeftLowerArm,
+         HumanBodyBones::LeftHand,
+         pose.leftHandTarget_rig,
+         {},
+         0},
+        {HumanBodyBones::RightUpperArm,
+         HumanBodyBones::RightLowerArm,
+         HumanBodyBones::RightHand,
+         pose.rightHandTarget_rig,
+         {},
+         0},
     };
     for (const Limb& l : limbs) {
         auto* ik = rig->Add<engine::TwoBoneIKConstraint>();
@@ -171,8 +179,7 @@ SceneObject* BuildRiderRig(SceneObject* bike, Kestro::KestroBikeController* c) {
     pose->headLookAtTarget_rig = Marker("HeadLookAt", tg, {0, 1.4f, 12});
 
     auto* biker = rig->AddComponent<ActiveDriveableBiker>();
-    for (const HumanoidLook& look : HumanoidRoster())
-        biker->drivers.push_back(RiderModel(look.id, r, s, *pose));
+    for (const HumanoidLook& look : HumanoidRoster()) biker->drivers.push_back(RiderModel(look.id, r, s, *pose));
     rig->SetActive(false);
     return rig;
 }
@@ -238,7 +245,7 @@ void MakeRideable(SceneObject* bike) {
     SceneObject* ring = SceneObject::Create("Waypoints", t);
     auto* mover = ring->AddComponent<NavigateToTarget>();
     mover->moveSpeed = 4.5f;
-    const Vector3 points[] = {{-x, 0, z * 0.4f}, {-x * 0.6f, 0, z}, {x * 0.6f, 0, z},   {x, 0, 0},
+    const Vector3 points[] = {{-x, 0, z * 0.4f}, {-x * 0.6f, 0, z},  {x * 0.6f, 0, z},  {x, 0, 0},
                               {x * 0.6f, 0, -z}, {-x * 0.6f, 0, -z}, {-x, 0, -z * 0.4f}};
     for (size_t i = 0; i < std::size(points); ++i)
         mover->nodes.push_back(Marker("Waypoint" + std::to_string(i), ring->transform(), points[i]));
@@ -322,8 +329,8 @@ SceneObject* BuildBikeHud(Transform* parent) {
     ui::Rect(root, ui::Place::Fill());
     BikeHudButtons& hud = HudButtons();
     auto hold = [root](const char* name, engine::Vector2 anchor, engine::Vector2 pos, const char* label) {
-        engine::ui::Button* b =
-            ui::Button(name, root->transform(), ui::Place::At(anchor, pos, {150, 90}), label, Color(0.2f, 0.25f, 0.35f, 0.8f));
+        engine::ui::Button* b = ui::Button(name, root->transform(), ui::Place::At(anchor, pos, {150, 90}), label,
+                                           Color(0.2f, 0.25f, 0.35f, 0.8f));
         return b->gameObject()->AddComponent<Kestro::UiButton_Kestro>();
     };
     hud.left = hold("SteerLeftButton", {0, 0}, {95, 80}, "Left [A]");
@@ -332,8 +339,9 @@ SceneObject* BuildBikeHud(Transform* parent) {
     hud.reverse = hold("ReverseButton", {1, 0}, {-260, 80}, "Reverse [S]");
     hud.handBrake = hold("HandBrakeButton", {1, 0}, {-95, 190}, "Brake [Space]");
     hud.wheelie = hold("WheelieButton", {1, 0}, {-260, 190}, "Wheelie [Shift]");
-    engine::ui::Button* exit = ui::Button("ExitButton", root->transform(), ui::Place::At({1, 0}, {-110, 470}, {190, 90}),
-                                          "Exit [F]", Color(0.75f, 0.25f, 0.2f, 1));
+    engine::ui::Button* exit =
+        ui::Button("ExitButton", root->transform(), ui::Place::At({1, 0}, {-110, 470}, {190, 90}), "Exit [F]",
+                   Color(0.75f, 0.25f, 0.2f, 1));
     exit->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::F, engine::KeyCode::Return};
     exit->gameObject()->SetActive(false);
     root->AddComponent<DriveableExitButton>()->button = exit;

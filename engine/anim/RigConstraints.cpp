@@ -168,8 +168,7 @@ bool Untouched(const Transform& b, const W& w) {
 void RigBuilder::Evaluate() {
     for (Written& w : written_)
         if (Transform* b = w.bone.get())
-            if (Untouched(*b, w))
-                b->SetLocalPositionAndRotation(w.inputPosition, w.inputRotation);
+            if (Untouched(*b, w)) b->SetLocalPositionAndRotation(w.inputPosition, w.inputRotation);
     scratch_.clear();
     for (auto& c : constraints_) c->DrivenBones(scratch_);
     written_.clear();
@@ -202,8 +201,7 @@ void RigBuilder::OnDisable() {
     // Hand the bones back as the animation left them.
     for (Written& w : written_)
         if (Transform* b = w.bone.get())
-            if (Untouched(*b, w))
-                b->SetLocalPositionAndRotation(w.inputPosition, w.inputRotation);
+            if (Untouched(*b, w)) b->SetLocalPositionAndRotation(w.inputPosition, w.inputRotation);
     written_.clear();
 }
 

@@ -87,7 +87,9 @@ public:
     float targetRotationWeight = 1;
     float hintWeight = 1;
     void Evaluate(float w) override;
-    void DrivenBones(std::vector<Transform*>& out) const override { out.insert(out.end(), {root.get(), mid.get(), tip.get()}); }
+    void DrivenBones(std::vector<Transform*>& out) const override {
+        out.insert(out.end(), {root.get(), mid.get(), tip.get()});
+    }
 };
 
 // Turns the constrained bone so that its forward axis points at the target (a head looking ahead).

@@ -44,7 +44,8 @@ void BikerAnimationController::Transition(Transform* target, Transform* marker, 
     if (!target || !marker) return;
     const float k = Mathf::Clamp01(dt * transitionSpeed);
     target->SetPosition(Vector3::Lerp(target->position(), marker->TransformPoint(positionOffset), k));
-    target->SetRotation(Quaternion::Slerp(target->rotation(), marker->rotation() * Quaternion::Euler(rotationOffset), k));
+    target->SetRotation(
+        Quaternion::Slerp(target->rotation(), marker->rotation() * Quaternion::Euler(rotationOffset), k));
 }
 
 bool BikerAnimationController::Reversing() const {
@@ -78,22 +79,31 @@ bool BikerAnimationController::ReverseHands() const {
 
 Transform* BikerAnimationController::HipMarker(Band b) const {
     switch (b) {
-        case Band::High: return hipHighSpeedTarget.get();
-        case Band::Normal: return hipNormalSpeedTarget.get();
-        case Band::Reverse: return hipReverseTarget.get();
-        case Band::InAir: return hipInAirTarget.get();
-        case Band::Idle: break;
+        case Band::High:
+            return hipHighSpeedTarget.get();
+        case Band::Normal:
+            return hipNormalSpeedTarget.get();
+        case Band::Reverse:
+            return hipReverseTarget.get();
+        case Band::InAir:
+            return hipInAirTarget.get();
+        case Band::Idle:
+            break;
     }
     return hipIdleTarget.get();
 }
 
 Transform* BikerAnimationController::SpineMarker(Band b) const {
     switch (b) {
-        case Band::High: return spineHighSpeedTarget.get();
-        case Band::Normal: return spineNormalSpeedTarget.get();
-        case Band::Reverse: return spineReverseTarget.get();
+        case Band::High:
+            return spineHighSpeedTarget.get();
+        case Band::Normal:
+            return spineNormalSpeedTarget.get();
+        case Band::Reverse:
+            return spineReverseTarget.get();
         case Band::InAir:
-        case Band::Idle: break;
+        case Band::Idle:
+            break;
     }
     return spineIdleTarget.get();
 }

@@ -15,7 +15,8 @@ void AnimationEvents::RegisterMethods() {
     engine::RegisterMethod<AnimationEvents>("OnSnatchProfanitySound", &AnimationEvents::OnSnatchProfanitySound);
     engine::RegisterMethod<AnimationEvents>("OnScreamSound", &AnimationEvents::OnScreamSound);
     // Clips call this one with the event's own text: an animation-event receiver unwraps it.
-    engine::RegisterAnimationEvent<AnimationEvents, std::string>("OnAnimationEvent", &AnimationEvents::OnAnimationEvent);
+    engine::RegisterAnimationEvent<AnimationEvents, std::string>("OnAnimationEvent",
+                                                                 &AnimationEvents::OnAnimationEvent);
     engine::RegisterMethod<AnimationEvents>("OnLeftHandFoot", &AnimationEvents::OnLeftHandFoot);
     engine::RegisterMethod<AnimationEvents>("OnLerpToDrop", &AnimationEvents::OnLerpToDrop);
 }

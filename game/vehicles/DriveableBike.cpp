@@ -115,8 +115,8 @@ bool DriveableBike::SeatNpcDriver(int driverIndex) {
     }
     engine::Template model = drivers[static_cast<size_t>(driverIndex)].Template();
     if (!model) {
-        engine::Log::Warning(name() + ": NPC rider template " + drivers[static_cast<size_t>(driverIndex)].driverTemplate +
-                             " is not registered");
+        engine::Log::Warning(name() + ": NPC rider template " +
+                             drivers[static_cast<size_t>(driverIndex)].driverTemplate + " is not registered");
         return false;
     }
     engine::Transform* seat = driver.driverTransform.get();

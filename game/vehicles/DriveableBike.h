@@ -12,8 +12,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Hook.h"
 #include "game/core/EventBus.h"
-#include "game/gameplay/NavigateToTarget.h"
 #include "game/core/Events.h"
+#include "game/gameplay/NavigateToTarget.h"
 #include "game/vehicles/DriveableCore.h"
 #include "game/vehicles/IDriveable.h"
 

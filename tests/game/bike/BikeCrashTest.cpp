@@ -32,9 +32,9 @@ TEST_F(CrashTest, ContactRulesTellAHardHitFromALandingAndAParkedBike) {
     b.body->SetMass(150);
     Transform* lean = b.controller->bikeReferences.LeanTransform.get();
     const engine::Vector3 centre = b.controller->bikeReferences.collider->bounds().center;
-    const engine::Vector3 front = centre + lean->forward() * 1.2f;        // head-on, at the middle height
-    const engine::Vector3 high = centre + lean->up() * 0.5f;              // a wall at the rider's chest
-    const engine::Vector3 under = centre - lean->up() * 0.3f;             // the underside
+    const engine::Vector3 front = centre + lean->forward() * 1.2f;  // head-on, at the middle height
+    const engine::Vector3 high = centre + lean->up() * 0.5f;        // a wall at the rider's chest
+    const engine::Vector3 under = centre - lean->up() * 0.3f;       // the underside
     struct Case {
         const char* what;
         engine::Vector3 point;
@@ -158,7 +158,7 @@ TEST(BikeCameraShake, NoiseGainsGrowFromTheThresholdToTopSpeed) {
     struct Case {
         float v, threshold, maxSpeed, factor;
     };
-    const Case cases[] = {{65, 50, 80, 0.5f}, {50, 50, 80, 0}, {40, 50, 80, 0}, {80, 50, 80, 1},
+    const Case cases[] = {{65, 50, 80, 0.5f}, {50, 50, 80, 0}, {40, 50, 80, 0},  {80, 50, 80, 1},
                           {95, 50, 80, 1},    {70, 50, 50, 0}, {10, 0, 20, 0.5f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(Kestro::CameraController::ShakeFactor(c.v, c.threshold, c.maxSpeed), c.factor)

@@ -24,11 +24,14 @@ protected:
         Step();
         content::ui::EventSystem();
         SceneObject* canvas = content::ui::Canvas("Hud");
-        next = content::ui::Button("Next", canvas->transform(), content::ui::Place::At({1, 0}, {-100, 100}, {120, 60}), ">");
-        prev = content::ui::Button("Prev", canvas->transform(), content::ui::Place::At({0, 0}, {100, 100}, {120, 60}), "<");
-        unragdoll =
-            content::ui::Button("UnRagdoll", canvas->transform(), content::ui::Place::At({0, 1}, {100, -100}, {120, 60}), "Up");
-        reset = content::ui::Button("Reset", canvas->transform(), content::ui::Place::At({1, 1}, {-100, -100}, {120, 60}), "R");
+        next = content::ui::Button("Next", canvas->transform(), content::ui::Place::At({1, 0}, {-100, 100}, {120, 60}),
+                                   ">");
+        prev = content::ui::Button("Prev", canvas->transform(), content::ui::Place::At({0, 0}, {100, 100}, {120, 60}),
+                                   "<");
+        unragdoll = content::ui::Button("UnRagdoll", canvas->transform(),
+                                        content::ui::Place::At({0, 1}, {100, -100}, {120, 60}), "Up");
+        reset = content::ui::Button("Reset", canvas->transform(),
+                                    content::ui::Place::At({1, 1}, {-100, -100}, {120, 60}), "R");
         SceneObject* o = Make("Switcher");
         switcher = o->AddComponent<Kestro::BikeSwitcher>();
         for (Bike& b : bikes) switcher->bikes.push_back(b.controller);

@@ -28,7 +28,7 @@ TEST(BikerPoseBands, SpeedLeanAndReverseChooseTheMarkers) {
         {0, false, true, true, Band::Idle, Band::Idle, Band::Idle, false},
         {-0.5f, false, true, true, Band::Idle, Band::Idle, Band::Idle, false},  // -0.5 is still idle
         {-0.6f, false, true, true, Band::Reverse, Band::Reverse, Band::Reverse, true},
-        {-3, true, true, true, Band::Idle, Band::Idle, Band::Idle, false},  // a burnout is no reversing
+        {-3, true, true, true, Band::Idle, Band::Idle, Band::Idle, false},   // a burnout is no reversing
         {-3, false, true, false, Band::Idle, Band::Idle, Band::Idle, true},  // feet stay, hands still turn
         {0.99f, false, true, true, Band::Idle, Band::Idle, Band::Idle, false},
         {1, false, true, true, Band::Normal, Band::Normal, Band::Normal, false},

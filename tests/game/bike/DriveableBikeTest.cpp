@@ -5,15 +5,15 @@
 
 #include <cmath>
 
+#include "content/traffic/TrafficBikes.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
-#include "content/traffic/TrafficBikes.h"
 #include "engine/persist/DataAssets.h"
-#include "packages/traffic/TrafficVehicle.h"
-#include "packages/traffic/VehiclePool.h"
 #include "game/vehicles/AnimationEvents.h"
 #include "game/vehicles/DriverSO.h"
 #include "packages/character/CharacterParts.h"
+#include "packages/traffic/TrafficVehicle.h"
+#include "packages/traffic/VehiclePool.h"
 #include "tests/game/bike/RidingFixture.h"
 
 using namespace riding_test;
@@ -47,7 +47,8 @@ TEST_F(RidingTest, MountingPlacesFeetAndHandsInOrderThenRidesWithTheChosenCharac
     struct Want {
         const Transform *lh, *rh, *lf, *rf;
     };
-    const Want want[] = {{nullptr, nullptr, lf, nullptr}, {lh, nullptr, lf, nullptr}, {lh, nullptr, lf, rf}, {lh, rh, lf, rf}};
+    const Want want[] = {
+        {nullptr, nullptr, lf, nullptr}, {lh, nullptr, lf, nullptr}, {lh, nullptr, lf, rf}, {lh, rh, lf, rf}};
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(seq[i].lh, want[i].lh);
@@ -149,10 +150,14 @@ TEST_F(RidingTest, EachLimbEventAsksForItsLimbsAndAnyOtherNameChangesNothing) {
         Transform *lh, *rh, *lf, *rf;
     };
     const Case cases[] = {
-        {"OnLeftFootIK", 1, nullptr, nullptr, lf, nullptr},   {"OnLeftHandIK", 1, lh, nullptr, lf, nullptr},
-        {"OnRightFootIk", 1, lh, nullptr, lf, rf},           {"OnRightHandIK", 1, lh, rh, lf, rf},
-        {"OffRightSideIK", 1, lh, nullptr, lf, nullptr},     {"OffLeftHandIK", 1, nullptr, nullptr, lf, nullptr},
-        {"OffLeftFootIK", 1, nullptr, nullptr, nullptr, nullptr}, {"OnRightFootIK", 0, nullptr, nullptr, nullptr, nullptr},
+        {"OnLeftFootIK", 1, nullptr, nullptr, lf, nullptr},
+        {"OnLeftHandIK", 1, lh, nullptr, lf, nullptr},
+        {"OnRightFootIk", 1, lh, nullptr, lf, rf},
+        {"OnRightHandIK", 1, lh, rh, lf, rf},
+        {"OffRightSideIK", 1, lh, nullptr, lf, nullptr},
+        {"OffLeftHandIK", 1, nullptr, nullptr, lf, nullptr},
+        {"OffLeftFootIK", 1, nullptr, nullptr, nullptr, nullptr},
+        {"OnRightFootIK", 0, nullptr, nullptr, nullptr, nullptr},
         {"onLeftFootIK", 0, nullptr, nullptr, nullptr, nullptr},
         {"OnFootStepSound", 0, nullptr, nullptr, nullptr, nullptr},
         {"", 0, nullptr, nullptr, nullptr, nullptr},
@@ -185,7 +190,8 @@ TEST_F(RidingTest, ACloneWithoutAnAnimatorIsNotMountedAndTheBikeStaysParked) {
     EXPECT_EQ(b.enters, 0);
     EXPECT_EQ(b.enterStarts, 1);
     EXPECT_TRUE(changes.empty() || changes.back() != ControllerType::Bike);
-    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "Vehicle_Bike_0: the clone has no animator, it cannot get on the bike"));
+    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning,
+                               "Vehicle_Bike_0: the clone has no animator, it cannot get on the bike"));
 }
 
 TEST_F(RidingTest, AnOutOfRangeCharacterShowsTheFirstRiderRatherThanNone) {
@@ -195,7 +201,8 @@ TEST_F(RidingTest, AnOutOfRangeCharacterShowsTheFirstRiderRatherThanNone) {
     Step();
     Mount(b, clone);
     EXPECT_EQ(b.biker->activeDriver(), b.biker->drivers[0].get());
-    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "RiderRig: no rider model for character 99, showing model 0"));
+    EXPECT_TRUE(
+        log().Contains(engine::LogLevel::Warning, "RiderRig: no rider model for character 99, showing model 0"));
 }
 
 class NpcRiderTest : public RidingTest {
@@ -248,7 +255,8 @@ TEST_F(NpcRiderTest, OnlyABikeWaitingForItsTrafficRiderSeatsOneAndABadIndexIsRef
 
     EXPECT_FALSE(parked.drive->SeatNpcDriver(57));
     EXPECT_EQ(parked.drive->npcDriver(), nullptr);
-    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "Vehicle_Bike_1: no NPC rider 57 among 4, the bike stays empty"));
+    EXPECT_TRUE(
+        log().Contains(engine::LogLevel::Warning, "Vehicle_Bike_1: no NPC rider 57 among 4, the bike stays empty"));
 }
 
 }  // namespace
