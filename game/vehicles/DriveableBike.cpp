@@ -7,6 +7,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/tween/TransformTweens.h"
 #include "game/bike/KestroBikeController.h"
+#include "game/bike/RagdollActivator.h"
 #include "game/gameplay/NavigateToTarget.h"
 #include "game/util/TovrinExtensions.h"
 #include "game/vehicles/AnimationEvents.h"
@@ -325,6 +326,9 @@ engine::Routine DriveableBike::NpcRemoval() {
 
 void DriveableBike::ExitDriveable(engine::Transform* driverTransform) {
     if (!driverTransform) return;
+    // Thrown off, the rider first gets back on: the switched-off bike could host no dismount.
+    if (auto* crash = root ? root->gameObject()->GetComponent<Kestro::RagdollActivator>() : nullptr)
+        if (crash->isRagdollActivated()) crash->ReEnableBike();
     Kestro::KestroBikeController* c = bikeController.get();
     if (c) c->StopBike();
     driverID = driverTransform->GetInstanceID();

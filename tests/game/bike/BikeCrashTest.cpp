@@ -122,6 +122,23 @@ TEST_F(CrashTest, ThePlayerIsBackOnTheBikeWhereTheRiderLandedAfterTheRecoveryTim
     EXPECT_TRUE(log().Contains("Bike camera back on Vehicle_Bike_0"));
 }
 
+TEST_F(CrashTest, GettingOffWhileThrownPutsTheRiderBackAndThenParksTheBike) {
+    Bike b = MakeBike(0, {0, 0, 0});
+    engine::Transform* clone = MakeClone({-1, 0, 0});
+    Step();
+    Mount(b, clone);
+    b.crash->recoverAfter = 0;
+    b.crash->ForceActivateRagdoll();
+    ASSERT_FALSE(b.root->activeSelf());
+    b.drive->ExitDriveable(clone);
+    StepSeconds(4);
+    EXPECT_FALSE(b.crash->isRagdollActivated());
+    EXPECT_TRUE(b.root->activeSelf());
+    EXPECT_FALSE(b.controller->enabled());
+    EXPECT_TRUE(clone->gameObject()->activeSelf());
+    EXPECT_EQ(changes.back(), ControllerType::TPS);
+}
+
 TEST_F(CrashTest, RecoveryWhenNotCrashedChangesNothing) {
     Bike b = RiddenBike();
     b.controller->canAccelerate = false;
