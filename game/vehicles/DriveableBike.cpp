@@ -107,35 +107,13 @@ void DriveableBike::TrafficToBike(OnTrafficToDriveable event) {
 }
 
 bool DriveableBike::SeatNpcDriver(int driverIndex) {
-    if (!driver.driverSO || !driver.driverTransform || npcDriverClone) return false;
-    const auto& drivers = driver.driverSO->drivers;
-    if (driverIndex < 0 || driverIndex >= static_cast<int>(drivers.size())) {
-        engine::Log::Warning(name() + ": no NPC rider " + std::to_string(driverIndex) + " among " +
-                             std::to_string(drivers.size()) + ", the bike stays empty");
-        return false;
-    }
-    engine::Template model = drivers[static_cast<size_t>(driverIndex)].Template();
-    if (!model) {
-        engine::Log::Warning(name() + ": NPC rider template " +
-                             drivers[static_cast<size_t>(driverIndex)].driverTemplate + " is not registered");
-        return false;
-    }
-    engine::Transform* seat = driver.driverTransform.get();
-    engine::SceneObject* npc = engine::Instantiate(model, seat->position(), seat->rotation(), seat);
-    npcDriverClone = npc;
-    npcDriverAnimator = npc->GetComponentInChildren<engine::Animator>();
-    npcAnimationEvents = npc->GetComponentInChildren<AnimationEvents>();
-    if (AnimationEvents* events = npcAnimationEvents.get()) {
-        events->drivingIK = driverIK;
-        if (events->profanityAudioClips.empty())
-            events->profanityAudioClips = drivers[static_cast<size_t>(driverIndex)].Clips();
-    }
-    const int npcId = npc->transform()->GetInstanceID();
-    if (auto* rig = npc->GetComponentInChildren<AnimatorIK>(true))
-        rig->ProvideIK(npcId, nullptr, driverIK.leftHandIK.get(), driverIK.rightHandIK.get(), driverIK.leftFootIK.get(),
-                       driverIK.rightFootIK.get());
-    SendIK(npcId, nullptr, driverIK.leftHandIK.get(), driverIK.rightHandIK.get(), driverIK.leftFootIK.get(),
-           driverIK.rightFootIK.get());
+    if (npcDriverClone) return false;
+    const Driveable::Core::SeatedNpc npc =
+        Driveable::Core::SeatNpc(driver, driverIndex, driverIK, name(), "rider", "bike");
+    if (!npc.model) return false;
+    npcDriverClone = npc.model;
+    npcDriverAnimator = npc.animator;
+    npcAnimationEvents = npc.events;
     return true;
 }
 
