@@ -14,7 +14,7 @@
 // Every mode's level 3 is ridden on the motorbike parked ahead of the spawn:
 //   mode 0: ride through the gate at the far end of the plaza, picking up coins
 //   mode 1: follow the line right, round the crash barrier ahead, through the finish gate
-//   mode 2: against the clock, the courier run to the drop-off bay
+//   mode 2: against the clock, the courier run to the drop-off bay straight ahead
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,15 +282,15 @@ void BuildLevel(int mode, int level, SceneObject* parent, const Player& player) 
             break;
         case 13:  // the line turns right before the barrier; straight on at speed throws the rider off
             b.BikeSpawn({0, 0, 5}, 0);
-            b.GuideLine({{0, 0, 5}, {0, 0, 14}, {10, 0, 20}, {18, 0, 22}});
+            b.GuideLine({{0, 0, 5}, {0, 0, 9}, {4, 0, 12}, {15, 0, 12}});
             b.Barrier("CrashBarrier", {0, 0, 28}, {16, 2.2f, 1});
-            b.WinGate("FinishGate", {20, 0, 22}, {1.5f, 3, 7}, true);
+            b.WinGate("FinishGate", {15, 0, 12}, {1.5f, 3, 8}, true);
             break;
         case 23:  // the courier run: against the clock on the dirt bike to the drop-off bay
             b.info->useTimer = true;
             b.BikeSpawn({0, 0, 5}, 1);
-            b.GuideLine({{0, 0, 5}, {-6, 0, 14}, {-12, 0, 22}});
-            b.ParkingBay("CourierBay", {-12, 0, 22}, ParkingType::SimpleWin, kGoal, true);
+            b.GuideLine({{0, 0, 5}, {0, 0, 14}, {0, 0, 22}});
+            b.ParkingBay("CourierBay", {0, 0, 22}, ParkingType::SimpleWin, kGoal, true);
             break;
         default:  // 22: a fly-over of the getaway, then the guide line to the bay
             b.info->playLevelStartCS = true;
