@@ -211,9 +211,9 @@ std::vector<HumanoidLook> MakeRoster() {
 
 const std::vector<std::string>& HumanoidStateNames() {
     using namespace humanoid_states;
-    static const std::vector<std::string> names = {kIdle,       kWalk,      kRun,  kEnteringCar, kEnterCarSecondHalf,
-                                                   kExitingCar, kPullStart, kPull, kPullStop,    kPulledFromSeat,
-                                                   kDriving};
+    static const std::vector<std::string> names = {
+        kIdle,     kWalk,           kRun,     kEnteringCar, kEnterCarSecondHalf, kExitingCar, kPullStart, kPull,
+        kPullStop, kPulledFromSeat, kDriving, kGetOnBike,   kGetOffBike,         kRiding};
     return names;
 }
 

@@ -19,7 +19,9 @@
 // content/Animations/<name>.json:
 //   "Idle" (default, loops), "Walk" (loops), "Run" (loops), "EnteringCar", "EnterCarSecondHalf",
 //   "Exiting Car", "Pull Heavy Object Start", "Pull Heavy Object" (loops),
-//   "Pull Heavy Object Stop", "Pulled From Seat", "Driving" (the seated pose at the wheel, loops).
+//   "Pull Heavy Object Stop", "Pulled From Seat", "Driving" (the seated pose at the wheel, loops),
+//   "Get On Bike" (1.5 s) and "Get Off Bike" (2 s), whose events place and release the limbs on a
+//   motorbike one by one, and "Riding" (astride a motorbike, loops; the root is the seat point).
 // Placement: standing clips keep the feet on the root's y = 0. The seated clips ("Driving", the end
 // of "EnterCarSecondHalf", the start of "Exiting Car" and "Pulled From Seat") treat the root as the
 // seat point on the cushion. For a look of height 1 (the skeleton under "Armature" is scaled by
@@ -80,6 +82,9 @@ inline constexpr const char* kPull = "Pull Heavy Object";
 inline constexpr const char* kPullStop = "Pull Heavy Object Stop";
 inline constexpr const char* kPulledFromSeat = "Pulled From Seat";
 inline constexpr const char* kDriving = "Driving";
+inline constexpr const char* kGetOnBike = "Get On Bike";
+inline constexpr const char* kGetOffBike = "Get Off Bike";
+inline constexpr const char* kRiding = "Riding";
 }  // namespace humanoid_states
 // Every state, in controller order (Idle first).
 const std::vector<std::string>& HumanoidStateNames();

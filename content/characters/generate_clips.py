@@ -40,6 +40,24 @@ SEATED = {
 }
 
 
+# Astride a motorbike: the root is the seat point, the hips on it, knees forward and out to the foot
+# pegs below, the back leaning forward over the tank and the arms out to the bars.
+RIDING = {
+    "HipsPos": (0, SEATED_HIPS_Y, 0),
+    "Spine": (18, 0, 0), "Chest": (8, 0, 0), "Neck": (-14, 0, 0), "Head": (-12, 0, 0),
+    "LeftUpperLeg": (-62, 0, -14), "RightUpperLeg": (-62, 0, 14),
+    "LeftLowerLeg": (88, 0, 0), "RightLowerLeg": (88, 0, 0),
+    "LeftFoot": (-20, 0, 0), "RightFoot": (-20, 0, 0),
+    "LeftUpperArm": (-62, 0, -10), "RightUpperArm": (-62, 0, 10),
+    "LeftLowerArm": (-24, 0, 0), "RightLowerArm": (-24, 0, 0),
+}
+
+
+def ik_event(time, name):
+    """A limb-placement event the bike listens for (sent through AnimationEvents)."""
+    return {"time": time, "function": "OnAnimationEvent", "string": name}
+
+
 def full(pose):
     """A pose with every bone present (missing ones at neutral, else at rest)."""
     out = {b: (0, 0, 0) for b in BONES}
@@ -301,6 +319,22 @@ def main():
     clip_from_poses("Pulled From Seat",
                     [(0, SEATED), (0.4, jolt), (1.0, hauled), (1.7, stumble), (2.6, {"Hips": (0, -30, 0)})],
                     events=[{"time": 0.3, "function": "OnLeftHandFoot"}, {"time": 1.6, "function": "OnLerpToDrop"}])
+
+    clip_from_function("Riding", 2.0, lambda p: merge(RIDING, {"Head": (-12, 3 * math.sin(2 * math.pi * p), 0)}), 8)
+    # Getting on from the left: the right leg swings up and over the seat, then hands and feet find
+    # the bars and pegs one by one (each event adds one limb, in this order).
+    swing = merge(RIDING, {"HipsPos": (0, SEATED_HIPS_Y + 0.25, 0), "Spine": (26, 0, 0),
+                           "RightUpperLeg": (-40, 0, 55), "RightLowerLeg": (30, 0, 0),
+                           "LeftUpperLeg": (-20, 0, -6), "LeftLowerLeg": (30, 0, 0)})
+    clip_from_poses("Get On Bike", [(0, swing), (0.5, merge(RIDING, {"RightUpperLeg": (-50, 0, 30)})), (1.0, RIDING),
+                                    (1.5, RIDING)],
+                    events=[ik_event(0.15, "OnLeftFootIK"), ik_event(0.45, "OnLeftHandIK"),
+                            ik_event(0.75, "OnRightFootIk"), ik_event(1.0, "OnRightHandIK")])
+    # Getting off to the left: the right side lets go first, then the left hand, then the left foot.
+    clip_from_poses("Get Off Bike", [(0, RIDING), (0.6, swing), (1.3, {"HipsPos": (0, -0.1, 0), "Spine": (10, 0, 0)}),
+                                     (2.0, {})],
+                    events=[ik_event(0.3, "OffRightSideIK"), ik_event(0.9, "OffLeftHandIK"),
+                            ik_event(1.4, "OffLeftFootIK")])
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ class SceneObject;
 namespace content {
 
 inline constexpr int kGameplayModeCount = 3;
-inline constexpr int kLevelsPerMode = 3;  // LevelSelect_<m>.totalLevels
+inline constexpr int kLevelsPerMode = 4;  // LevelSelect_<m>.totalLevels
 inline constexpr int kModeWinReward[kGameplayModeCount] = {1000, 1500, 2000};
 
 // Builds everything and returns the "GameManager" object (made last, so its set-up finds every

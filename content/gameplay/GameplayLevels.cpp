@@ -11,10 +11,15 @@
 //                              2: timed bay behind a red zone (on foot or by car)
 //   mode 2 (gangster)          0: coin stash, hideout, police   1: timed drop-off with a cut scene
 //                              2: fly-over and guide line to the getaway bay
+// Every mode's level 3 is ridden on the motorbike parked ahead of the spawn:
+//   mode 0: ride through the gate at the far end of the plaza, picking up coins
+//   mode 1: follow the line right, round the crash barrier ahead, through the finish gate
+//   mode 2: against the clock, the courier run to the drop-off bay straight ahead
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "content/gameplay/GameplayContent.h"
 #include "content/gameplay/GameplayParts.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Text.h"
@@ -96,6 +101,29 @@ struct LevelBuilder {
         s->transform()->SetLocalPosition(at);
         s->transform()->SetLocalEulerAngles({0, yaw, 0});
         s->AddComponent<PlayerVehicleSpawn>();
+    }
+
+    // Where the level's motorbike stands when the level starts.
+    void BikeSpawn(Vector3 at, int model, float yaw = 0) {
+        SceneObject* s = SceneObject::Create("BikeSpawn", t());
+        s->transform()->SetLocalPosition(at);
+        s->transform()->SetLocalEulerAngles({0, yaw, 0});
+        auto* spawn = s->AddComponent<PlayerVehicleSpawn>();
+        spawn->templatePrefix = "Driveable_Bike_";
+        spawn->vehicleCount = 2;
+        spawn->fixedIndex = model;
+    }
+
+    // A solid wall: whatever runs into it stops (or, on a bike at speed, loses its rider).
+    void Barrier(const std::string& name, Vector3 at, Vector3 size) {
+        SceneObject* wall = SceneObject::Create(name, t());
+        wall->transform()->SetLocalPosition({at.x, size.y * 0.5f, at.z});
+        wall->AddComponent<engine::BoxCollider>()->SetSize(size);
+        Visual("Look", wall->transform(), engine::PrimitiveType::Cube, {}, size, Color(0.85f, 0.85f, 0.8f, 1));
+        for (int i = 0; i < 3; ++i)
+            Visual("Stripe" + std::to_string(i), wall->transform(), engine::PrimitiveType::Cube,
+                   {size.x * (-0.33f + 0.33f * static_cast<float>(i)), 0, -size.z * 0.5f - 0.01f},
+                   {size.x * 0.12f, size.y * 0.9f, 0.02f}, kDanger);
     }
 
     // A gate the player walks (or, vehiclesOnly, drives) into: SimpleLevelWin on a trigger box.
@@ -245,6 +273,25 @@ void BuildLevel(int mode, int level, SceneObject* parent, const Player& player) 
             b.CutScene("DropOff", {8, 5, 6}, {12, 0, 12}, 2);
             b.ParkingBay("DropOffBay", {12, 0, 12}, ParkingType::WinAfterCutscene, Color(0.9f, 0.6f, 0.2f, 1));
             break;
+        case 3:  // ride the bike ahead through the gate at the far end of the plaza
+            b.BikeSpawn({0, 0, 5}, 0);
+            b.Pickup("Coin0", {0, 0, 12}, CollectibleType::Coin, 10);
+            b.Pickup("Coin1", {0, 0, 18}, CollectibleType::Coin, 10);
+            b.GuideLine({{0, 0, 5}, {0, 0, 15}, {0, 0, 26}});
+            b.WinGate("BikeGate", {0, 0, 26}, {6, 3, 1.5f}, true);
+            break;
+        case 13:  // the line turns right before the barrier; straight on at speed throws the rider off
+            b.BikeSpawn({0, 0, 5}, 0);
+            b.GuideLine({{0, 0, 5}, {0, 0, 9}, {4, 0, 12}, {15, 0, 12}});
+            b.Barrier("CrashBarrier", {0, 0, 28}, {16, 2.2f, 1});
+            b.WinGate("FinishGate", {15, 0, 12}, {1.5f, 3, 8}, true);
+            break;
+        case 23:  // the courier run: against the clock on the dirt bike to the drop-off bay
+            b.info->useTimer = true;
+            b.BikeSpawn({0, 0, 5}, 1);
+            b.GuideLine({{0, 0, 5}, {0, 0, 14}, {0, 0, 22}});
+            b.ParkingBay("CourierBay", {0, 0, 22}, ParkingType::SimpleWin, kGoal, true);
+            break;
         default:  // 22: a fly-over of the getaway, then the guide line to the bay
             b.info->playLevelStartCS = true;
             b.CutScene("GetawayFlyover", {0, 14, -8}, {-10, 0, 20}, 3);
@@ -265,7 +312,7 @@ std::shared_ptr<engine::Material> PropMaterial(const std::string& name, Color co
 SceneObject* BuildModeLevels(int mode, const Player& player) {
     SceneObject* parent = SceneObject::Create("Mode" + std::to_string(mode) + "Levels");
     parent->SetActive(false);
-    for (int level = 0; level < 3; ++level) BuildLevel(mode, level, parent, player);
+    for (int level = 0; level < kLevelsPerMode; ++level) BuildLevel(mode, level, parent, player);
     return parent;
 }
 

@@ -66,6 +66,14 @@ std::string DriveableCarTemplateName(int vehicleIndex);
 void RegisterDrivingTemplates();
 void BuildDriving(const Player& player, const Screens& screens, engine::SceneObject* carCamera);
 
+// Riding: the bikes made rideable ("Driveable_Bike_<i>", MakeRideable), the rider's ragdoll
+// template, the bike HUD (hold buttons and its own exit) and the bikes parked at the kerb.
+void MakeRideable(engine::SceneObject* bike);
+std::string DriveableBikeTemplateName(int index);
+void RegisterRidingTemplates();
+engine::SceneObject* BuildBikeHud(engine::Transform* parent);
+void PlaceParkedBikes();
+
 // Shared look of the level props.
 std::shared_ptr<engine::Material> PropMaterial(const std::string& name, engine::Color color);
 

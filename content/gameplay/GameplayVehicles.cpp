@@ -28,6 +28,7 @@
 #include "game/vehicles/BodyWheelsTransform.h"
 #include "game/vehicles/DriveableCar.h"
 #include "game/vehicles/DriveableEnterExit.h"
+#include "game/vehicles/DriveableExitButton.h"
 #include "game/vehicles/DriveableFinder.h"
 #include "game/vehicles/DriverSO.h"
 #include "game/vehicles/PlayerInfo.h"
@@ -142,6 +143,7 @@ void RegisterDrivingTemplates() {
             if (car) MakeDriveable(car);
             return car;
         });
+    RegisterRidingTemplates();
     // The clone that walks to a vehicle wears the chosen character's look (set just before it is made).
     engine::RegisterTemplate("PlayerClone", [] {
         SceneObject* clone = RiggedHumanoid(ActiveGetToDriveable::activeIndex, "PlayerClone");
@@ -273,6 +275,9 @@ void BuildDriving(const Player& player, const Screens& screens, SceneObject* car
     coordinator->tpsCharacter.vEnterExitCamera = exitCam;
     coordinator->cameraCanvas.tps = {player.tpsCamera};
     coordinator->cameraCanvas.car = {carHud};
+    // Each vehicle HUD brings its own exit; the bike's also holds the riding buttons.
+    carHud->AddComponent<DriveableExitButton>()->button = exit;
+    coordinator->cameraCanvas.bike = {BuildBikeHud(in)};
     if (carCamera) coordinator->cameraCanvas.car.push_back(carCamera);
 
     // Parked cars round the plaza, free to take; one still has its driver, who is pulled out.
@@ -282,6 +287,7 @@ void BuildDriving(const Player& player, const Screens& screens, SceneObject* car
         car->driver.driverSO = engine::LoadDataAsset<DriverSO>(kCarDrivers);
         car->SeatNpcDriver(1);
     }
+    PlaceParkedBikes();
 }
 
 }  // namespace content::gameplay

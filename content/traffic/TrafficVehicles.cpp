@@ -1,5 +1,8 @@
 #include "content/traffic/TrafficVehicles.h"
 
+#include "content/model/ModelParts.h"
+#include "content/traffic/TrafficBikes.h"
+
 #include <map>
 #include <memory>
 
@@ -241,6 +244,7 @@ void RegisterTrafficVehicleTemplates() {
     RegisterTrafficGameplayTemplates();
     for (const std::string& type : TrafficVehicleTypes())
         engine::RegisterTemplate(TrafficTemplateName(type), [type] { return BuildTrafficVehicle(type); });
+    RegisterTrafficBikeTemplate();
 }
 
 }  // namespace content

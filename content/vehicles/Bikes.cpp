@@ -10,6 +10,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -371,9 +372,41 @@ SceneObject* BuildBike(int index) {
     return root;
 }
 
+SceneObject* BuildBikeWreck(int index) {
+    if (index < 0 || index >= kBikeModelCount) index = 0;
+    const BikeModel& b = kModels[index];
+    auto paint = Paint(std::string("BikePaint") + b.label, b.paint);
+    auto trim = Paint(std::string("BikeTrim") + b.label, b.trim);
+    SceneObject* root = SceneObject::Create(std::string(kBikeWreckTemplatePrefix) + std::to_string(index));
+    Transform* t = root->transform();
+    auto* rb = root->AddComponent<engine::Rigidbody>();
+    rb->SetMass(b.dirt ? 110.0f : 190.0f);
+    auto* box = root->AddComponent<engine::BoxCollider>();
+    box->SetSize({0.45f, 0.9f, b.wheelbase + 0.6f});
+    box->SetCenter({0, 0.55f, 0});
+    const float halfBase = b.wheelbase * 0.5f;
+    Transform* body = Point("Body", t, Vector3::zero);
+    if (b.dirt)
+        BuildDirtBody(body, paint, trim);
+    else
+        BuildSportsBody(body, paint, trim);
+    BuildWheel(Point("RearWheel", t, {0, b.rearRadius, -halfBase}), b.rearRadius, b.rearWidth, paint, b.dirt);
+    const float rake = b.rake * Mathf::Deg2Rad;
+    const Vector3 frontAxle(0, b.frontRadius, halfBase);
+    const Vector3 head = frontAxle + Vector3(0, std::cos(rake), -std::sin(rake)) * b.forkLength;
+    Transform* steering = Point("BikeSteering", Point("ForkPivot", t, head, {-b.rake, 0, 0}), Vector3::zero);
+    BuildWheel(Point("FrontWheel", Point("FrontWheelParent", steering, {0, -b.forkLength, 0}), Vector3::zero),
+               b.frontRadius, b.frontWidth, paint, b.dirt);
+    BuildSteering(steering, b, paint, trim);
+    root->SetLayerRecursively(kIgnoreRayLayer);
+    return root;
+}
+
 void RegisterBikeTemplates() {
-    for (int i = 0; i < kBikeModelCount; ++i)
+    for (int i = 0; i < kBikeModelCount; ++i) {
         engine::RegisterTemplate(kBikeTemplatePrefix + std::to_string(i), [i] { return BuildBike(i); });
+        engine::RegisterTemplate(kBikeWreckTemplatePrefix + std::to_string(i), [i] { return BuildBikeWreck(i); });
+    }
 }
 
 }  // namespace content

@@ -33,9 +33,13 @@ namespace content {
 
 inline constexpr int kBikeModelCount = 2;
 inline constexpr const char* kBikeTemplatePrefix = "Vehicle_Bike_";
+// The loose bike a crash leaves behind: the same look on one dynamic body, no riding model.
+inline constexpr const char* kBikeWreckTemplatePrefix = "Bike_Wreck_";
 
 // Index outside 0..kBikeModelCount-1 builds the sports bike and logs an error.
 engine::SceneObject* BuildBike(int index);
+engine::SceneObject* BuildBikeWreck(int index);
+// Registers "Vehicle_Bike_<i>" and "Bike_Wreck_<i>".
 void RegisterBikeTemplates();
 
 }  // namespace content

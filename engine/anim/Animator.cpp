@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/anim/RigConstraints.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -715,43 +716,10 @@ void Animator::SolveLimb(HumanBodyBones upperBone, HumanBodyBones lowerBone, Hum
     TouchBone(b);
     TouchBone(c);
     if (goal.positionWeight > 0) {
-        const Vector3 pa = a->position(), pb = b->position(), pc = c->position();
-        const float la = (pb - pa).Magnitude(), lb = (pc - pb).Magnitude();
-        const Vector3 target = Vector3::LerpUnclamped(pc, goal.position, goal.positionWeight);
-        const Vector3 toTarget = target - pa;
-        const float reach = toTarget.Magnitude();
-        // A non-finite goal fails this test too and leaves the limb as posed.
-        if (la > 1e-5f && lb > 1e-5f && reach > 1e-5f && std::isfinite(reach)) {
-            const Vector3 axis = toTarget / reach;
-            // Out of reach the limb lies straight along the line to the goal; too close, it folds
-            // as far as the bone lengths allow.
-            const float dist = Mathf::Clamp(reach, std::fabs(la - lb) + 1e-4f, la + lb - 1e-4f);
-            auto across = [&](Vector3 v) { return v - axis * Vector3::Dot(v, axis); };
-            Vector3 bend = across(pb - pa);
-            if (bend.SqrMagnitude() < 1e-8f) {
-                // A straight limb has no plane of its own: knees bend forward, elbows back.
-                const Vector3 fallback = leg ? transform()->forward() : -transform()->forward();
-                bend = across(fallback);
-            }
-            if (bend.SqrMagnitude() < 1e-8f) bend = Vector3::Cross(axis, Vector3::right);
-            if (bend.SqrMagnitude() < 1e-8f) bend = Vector3::Cross(axis, Vector3::forward);
-            bend = Vector3::Normalize(bend);
-            if (hint.weight > 0) {
-                const Vector3 pole = across(hint.position - pa);
-                if (pole.SqrMagnitude() > 1e-8f) {
-                    const Vector3 mixed = Vector3::LerpUnclamped(bend, Vector3::Normalize(pole), hint.weight);
-                    // Exactly opposite directions half-way would cancel: the pole wins then.
-                    bend = mixed.SqrMagnitude() > 1e-8f ? Vector3::Normalize(mixed) : Vector3::Normalize(pole);
-                }
-            }
-            const float cosA = Mathf::Clamp((la * la + dist * dist - lb * lb) / (2 * la * dist), -1.0f, 1.0f);
-            const float sinA = std::sqrt(std::max(0.0f, 1 - cosA * cosA));
-            const Vector3 joint = pa + axis * (la * cosA) + bend * (la * sinA);
-            a->SetRotation(Quaternion::FromToRotation(pb - pa, joint - pa) * a->rotation());
-            const Vector3 pb2 = b->position(), pc2 = c->position();
-            const Vector3 end = pa + axis * dist;
-            b->SetRotation(Quaternion::FromToRotation(pc2 - pb2, end - pb2) * b->rotation());
-        }
+        // A straight limb has no plane of its own: knees bend forward, elbows back.
+        const Vector3 fallback = leg ? transform()->forward() : -transform()->forward();
+        SolveTwoBone(a, b, c, goal.position, goal.positionWeight, hint.weight > 0 ? &hint.position : nullptr,
+                     hint.weight, fallback);
     }
     if (goal.rotationWeight > 0) c->SetRotation(Quaternion::Slerp(c->rotation(), goal.rotation, goal.rotationWeight));
 }

@@ -1,5 +1,6 @@
 #include "game/vehicles/AnimationEvents.h"
 
+#include "engine/anim/AnimationClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/MethodRegistry.h"
 #include "engine/core/Random.h"
@@ -13,7 +14,9 @@ void AnimationEvents::RegisterMethods() {
     engine::RegisterMethod<AnimationEvents>("OnProfanitySound", &AnimationEvents::OnProfanitySound);
     engine::RegisterMethod<AnimationEvents>("OnSnatchProfanitySound", &AnimationEvents::OnSnatchProfanitySound);
     engine::RegisterMethod<AnimationEvents>("OnScreamSound", &AnimationEvents::OnScreamSound);
-    engine::RegisterMethod<AnimationEvents, std::string>("OnAnimationEvent", &AnimationEvents::OnAnimationEvent);
+    // Clips call this one with the event's own text: an animation-event receiver unwraps it.
+    engine::RegisterAnimationEvent<AnimationEvents, std::string>("OnAnimationEvent",
+                                                                 &AnimationEvents::OnAnimationEvent);
     engine::RegisterMethod<AnimationEvents>("OnLeftHandFoot", &AnimationEvents::OnLeftHandFoot);
     engine::RegisterMethod<AnimationEvents>("OnLerpToDrop", &AnimationEvents::OnLerpToDrop);
 }

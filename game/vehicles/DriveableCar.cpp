@@ -132,36 +132,13 @@ void DriveableCar::TrafficToCar(OnTrafficToDriveable event) {
 }
 
 bool DriveableCar::SeatNpcDriver(int driverIndex) {
-    if (!driver.driverSO || !driver.driverTransform || npcDriverClone) return false;
-    const auto& drivers = driver.driverSO->drivers;
-    if (driverIndex < 0 || driverIndex >= static_cast<int>(drivers.size())) {
-        engine::Log::Warning(name() + ": no NPC driver " + std::to_string(driverIndex) + " among " +
-                             std::to_string(drivers.size()) + ", the car stays empty");
-        return false;
-    }
-    engine::Template model = drivers[driverIndex].Template();
-    if (!model) {
-        engine::Log::Warning(name() + ": NPC driver template " + drivers[driverIndex].driverTemplate +
-                             " is not registered");
-        return false;
-    }
-    engine::Transform* seat = driver.driverTransform.get();
-    engine::SceneObject* npc = engine::Instantiate(model, seat->position(), seat->rotation(), seat);
-    npcDriverClone = npc;
-    npcDriverAnimator = npc->GetComponentInChildren<engine::Animator>();
-    npcAnimationEvents = npc->GetComponentInChildren<AnimationEvents>();
-    if (AnimationEvents* events = npcAnimationEvents.get()) {
-        events->drivingIK = driverIK;
-        if (events->profanityAudioClips.empty()) events->profanityAudioClips = drivers[driverIndex].Clips();
-    }
-    const int npcId = npc->transform()->GetInstanceID();
-    // A driver seated while the scene is still being built has no subscribed rig yet: give it the
-    // grip directly as well, so it holds the wheel from its first frame.
-    if (auto* rig = npc->GetComponentInChildren<AnimatorIK>(true))
-        rig->ProvideIK(npcId, nullptr, driverIK.leftHandIK.get(), driverIK.rightHandIK.get(), driverIK.leftFootIK.get(),
-                       driverIK.rightFootIK.get());
-    SendIK(npcId, nullptr, driverIK.leftHandIK.get(), driverIK.rightHandIK.get(), driverIK.leftFootIK.get(),
-           driverIK.rightFootIK.get());
+    if (npcDriverClone) return false;
+    const Driveable::Core::SeatedNpc npc =
+        Driveable::Core::SeatNpc(driver, driverIndex, driverIK, name(), "driver", "car");
+    if (!npc.model) return false;
+    npcDriverClone = npc.model;
+    npcDriverAnimator = npc.animator;
+    npcAnimationEvents = npc.events;
     return true;
 }
 

@@ -2,9 +2,15 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Template.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/vehicles/AnimationEvents.h"
+#include "game/vehicles/AnimatorIK.h"
+#include "game/vehicles/DriverSO.h"
 
 namespace Driveable::Core {
 
@@ -51,6 +57,44 @@ void ToggleButton::Toggle(const std::function<void()>& onToggle, const std::func
 void GetToDriveable::SetActiveDriveable(engine::Animator* animator) const {
     if (animator) animator->SetAvatar(avatar);
     if (model) model->SetActive(true);
+}
+
+}  // namespace Driveable::Core
+
+namespace Driveable::Core {
+
+SeatedNpc SeatNpc(const Driver& driver, int driverIndex, const DriverIK& ik, const std::string& who, const char* role,
+                  const char* vehicle) {
+    if (!driver.driverSO || !driver.driverTransform) return {};
+    const auto& drivers = driver.driverSO->drivers;
+    if (driverIndex < 0 || driverIndex >= static_cast<int>(drivers.size())) {
+        engine::Log::Warning(who + ": no NPC " + role + " " + std::to_string(driverIndex) + " among " +
+                             std::to_string(drivers.size()) + ", the " + vehicle + " stays empty");
+        return {};
+    }
+    const auto& record = drivers[static_cast<size_t>(driverIndex)];
+    engine::Template model = record.Template();
+    if (!model) {
+        engine::Log::Warning(who + ": NPC " + role + " template " + record.driverTemplate + " is not registered");
+        return {};
+    }
+    engine::Transform* seat = driver.driverTransform.get();
+    SeatedNpc npc;
+    npc.model = engine::Instantiate(model, seat->position(), seat->rotation(), seat);
+    npc.animator = npc.model->GetComponentInChildren<engine::Animator>();
+    npc.events = npc.model->GetComponentInChildren<AnimationEvents>();
+    if (npc.events) {
+        npc.events->drivingIK = ik;
+        if (npc.events->profanityAudioClips.empty()) npc.events->profanityAudioClips = record.Clips();
+    }
+    const int npcId = npc.model->transform()->GetInstanceID();
+    // A model seated while the scene is still being built has no subscribed rig yet: give it the
+    // grip directly as well, so it holds the controls from its first frame.
+    if (auto* rig = npc.model->GetComponentInChildren<AnimatorIK>(true))
+        rig->ProvideIK(npcId, nullptr, ik.leftHandIK.get(), ik.rightHandIK.get(), ik.leftFootIK.get(),
+                       ik.rightFootIK.get());
+    SendIK(npcId, nullptr, ik.leftHandIK.get(), ik.rightHandIK.get(), ik.leftFootIK.get(), ik.rightFootIK.get());
+    return npc;
 }
 
 }  // namespace Driveable::Core

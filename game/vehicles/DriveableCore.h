@@ -26,6 +26,7 @@ class CameraBrain;
 class VirtualCamera;
 }  // namespace vcam
 
+class AnimationEvents;
 class DriverSO;
 
 namespace Driveable::Core {
@@ -83,6 +84,18 @@ struct ToggleButton {
     bool toggled = false;
     void Toggle(const std::function<void()>& onToggle, const std::function<void()>& offToggle);
 };
+
+// The NPC model a vehicle seats, with the parts the pull-out choreography drives.
+struct SeatedNpc {
+    engine::SceneObject* model = nullptr;
+    engine::Animator* animator = nullptr;
+    AnimationEvents* events = nullptr;
+};
+// Seats NPC model `driverIndex` of the driver data at its seat, hands and feet on `ik`. An index the
+// data does not list, or a template that is not registered, seats nobody and logs a warning naming
+// `who`, worded with `role` and `vehicle` ("driver", "car").
+SeatedNpc SeatNpc(const Driver& driver, int driverIndex, const DriverIK& ik, const std::string& who, const char* role,
+                  const char* vehicle);
 
 struct GetToDriveable {
     engine::Ref<engine::SceneObject> model;

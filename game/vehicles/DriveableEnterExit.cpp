@@ -10,6 +10,7 @@
 #include "game/gameplay/LevelInfo.h"
 #include "game/gameplay/NavigateToTarget.h"
 #include "game/services/AdsWrapper.h"
+#include "game/vehicles/ActiveDriveableBiker.h"
 #include "game/vehicles/ActiveGetToDriveable.h"
 #include "game/vehicles/DriveableFinder.h"
 #include "game/vehicles/IDriveable.h"
@@ -164,7 +165,11 @@ void DriveableEnterExit::SetupEnterButton(int driveableID) {
 void DriveableEnterExit::CopyPlayerInfoId() {
     engine::Transform* walker = tpsCharacter.tpsCharacterController.get();
     if (!walker) return;
-    if (auto* info = walker->gameObject()->GetComponent<PlayerInfo>()) ActiveGetToDriveable::activeIndex = info->id;
+    if (auto* info = walker->gameObject()->GetComponent<PlayerInfo>()) {
+        ActiveGetToDriveable::activeIndex = info->id;
+        // The rider a bike shows is the same person.
+        ActiveDriveableBiker::index = info->id;
+    }
 }
 
 void DriveableEnterExit::EnterProcess() {

@@ -46,8 +46,10 @@ void DriveableFinder::Scan() {
     if (!enterExit) enterExit = DriveableEnterExit::ExistingInstance();
     driveableFound = false;
     OnDriveableFoundAction.Invoke(false);
+    // Every layer: a bike keeps its colliders on the ignore-ray layer (its wheel rays must pass
+    // them) and must still be found.
     auto hits = engine::Physics::SphereCastAll(transform()->position(), spherecastRadius, transform()->forward(),
-                                               spherecastDistance);
+                                               spherecastDistance, engine::Physics::AllLayers);
     // The engine's order decides between several vehicles in range, not the distance.
     for (const engine::RaycastHit& hit : hits) {
         if (!hit.transform) continue;

@@ -8,7 +8,7 @@
 
 void PlayerVehicleSpawn::OnStart() {
     const SetupSO* setup = engine::LoadDataAsset<SetupSO>(AssetPaths::kSetup);
-    int index = setup ? setup->sVehicleIndex : 0;
+    int index = fixedIndex >= 0 ? fixedIndex : setup ? setup->sVehicleIndex : 0;
     if (index < 0 || index >= vehicleCount) {
         // A stale selection (a garage that had more cars) still gets the player a car.
         engine::Log::Warning("PlayerVehicleSpawn: vehicle index " + std::to_string(index) +

@@ -10,6 +10,8 @@ public:
     // Editor data: the drivable templates are this prefix followed by the garage index.
     std::string templatePrefix = "Driveable_Car_";
     int vehicleCount = 6;
+    // 0 or more: always this model (a level built round one vehicle), whatever the garage chose.
+    int fixedIndex = -1;
 
     engine::SceneObject* spawned() const { return spawned_.get(); }
     void OnStart() override;

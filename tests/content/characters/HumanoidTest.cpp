@@ -167,6 +167,9 @@ TEST_F(HumanoidTest, TheControllerHasEveryStateWithItsClipLoadedFromContent) {
         {states::kPullStop, false},
         {states::kPulledFromSeat, false},
         {states::kDriving, true},
+        {states::kGetOnBike, false},
+        {states::kGetOffBike, false},
+        {states::kRiding, true},
     };
     ASSERT_EQ(content::HumanoidStateNames().size(), std::size(cases));
     for (const Case& c : cases) {

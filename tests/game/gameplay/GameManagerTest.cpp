@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "content/gameplay/GameplayContent.h"
 #include "content/scenes/LoadingTips.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
@@ -295,12 +296,12 @@ TEST_F(GameManagerTest, UnlockingRaisesTheStoredLevelOnlyFromTheCurrentOneAndNev
 TEST_F(GameManagerTest, NextReloadsTheSceneWithTheFollowingLevelAndAfterTheLastOneStartsTheModeOver) {
     struct Case {
         int mode, level, nextMode, nextLevel;
-    } cases[] = {{0, 0, 0, 1}, {0, 1, 0, 2}, {0, 2, 0, 0}, {2, 2, 2, 0}};
+    } cases[] = {{0, 0, 0, 1}, {0, 1, 0, 2}, {0, 2, 0, 3}, {0, 3, 0, 0}, {2, 3, 2, 0}};
     for (const Case& c : cases) {
         setup()->sModeIndex = c.mode;
         setup()->sLevelIndex = c.level;
         world.StartScene(
-            3, [this] { MakeGame(); }, "Gameplay");
+            3, [this] { MakeGame(Options{.levels = content::kLevelsPerMode}); }, "Gameplay");
         Step();
         engine::Ref<GameManager> first(gm);
         gm->LevelWin();

@@ -39,7 +39,7 @@ protected:
         Tovrin::Events::EventBus<OnModeSelected>::Raise({});
     }
 
-    static constexpr int kButtons = 5;
+    static constexpr int kButtons = 6;
     LevelSelect* select = nullptr;
     LevelSelectSO* modeSO = nullptr;
 };
@@ -56,11 +56,11 @@ class LevelGridTest : public LevelSelectTest, public ::testing::WithParamInterfa
 TEST_P(LevelGridTest, LocksCurrentAndCompletedFollowTheStoredProgress) {
     const ProgressCase c = GetParam();
     ASSERT_NE(modeSO, nullptr);
-    ASSERT_EQ(modeSO->totalLevels, 3) << "the content's modes have three levels each";
+    ASSERT_EQ(modeSO->totalLevels, 4) << "the content's modes have four levels each";
     if (c.progress >= 0) engine::Prefs::SetInt(modeSO->prefName, c.progress);
     OpenMode(1);
     const int p = std::max(0, c.progress);
-    for (int L = 0; L < 3; ++L) {
+    for (int L = 0; L < 4; ++L) {
         SCOPED_TRACE("level " + std::to_string(L));
         const bool unlocked = p >= L;
         EXPECT_EQ(Button(L)->gameObject()->activeSelf(), true);
@@ -74,14 +74,14 @@ TEST_P(LevelGridTest, LocksCurrentAndCompletedFollowTheStoredProgress) {
         }
     }
     // Buttons beyond the mode's levels are hidden.
-    EXPECT_FALSE(Button(3)->gameObject()->activeSelf());
     EXPECT_FALSE(Button(4)->gameObject()->activeSelf());
+    EXPECT_FALSE(Button(5)->gameObject()->activeSelf());
     EXPECT_EQ(setup().sLevelIndex, c.expectedSelection);
 }
 
 INSTANTIATE_TEST_SUITE_P(Progress, LevelGridTest,
                          ::testing::Values(ProgressCase{"NothingStored", -1, 0, 0},
-                                           ProgressCase{"SecondLevel", 1, 1, 1}, ProgressCase{"AllWon", 3, -1, 2}),
+                                           ProgressCase{"SecondLevel", 1, 1, 1}, ProgressCase{"AllWon", 4, -1, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelSelectTest, OnlyTheChosenModesGridIsShown) {
@@ -121,15 +121,15 @@ TEST_P(StaleSelectionTest, ASkippedLevelGridKeepsAValidIndexAndMendsAStaleOne) {
 
 INSTANTIATE_TEST_SUITE_P(Stale, StaleSelectionTest,
                          ::testing::Values(StaleCase{"ValidIsKept", 1, 2, 1}, StaleCase{"LockedFallsBack", 2, 0, 0},
-                                           StaleCase{"BeyondTheModeClamps", 7, 3, 2},
+                                           StaleCase{"BeyondTheModeClamps", 7, 4, 3},
                                            StaleCase{"NegativeClamps", -3, 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelSelectTest, UnlockAllLevelsStoresTheModesLevelCountWhenOpened) {
     select->modeLevels[2].unlockAllLevels = true;
     OpenMode(2);
-    EXPECT_EQ(engine::Prefs::GetInt(select->modeLevels[2].levelSelectSO->prefName), 3);
-    EXPECT_TRUE(Button(2, 2)->interactable());
+    EXPECT_EQ(engine::Prefs::GetInt(select->modeLevels[2].levelSelectSO->prefName), 4);
+    EXPECT_TRUE(Button(3, 2)->interactable());
     EXPECT_EQ(LevelSelect::totalModeLevels, 3);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/persist/DataAssets.h"
 #include "game/core/GameDataAssets.h"
 #include "game/gameplay/LevelInfo.h"
+#include "game/vehicles/ActiveDriveableBiker.h"
 #include "game/vehicles/ActiveGetToDriveable.h"
 #include "game/vehicles/PlayerVehicleSpawn.h"
 #include "packages/character/ThirdPersonCharacter.h"
@@ -209,6 +210,7 @@ TEST_F(EnterExitTest, CharacterSwapOnFootKeepsTPSAndRetargetsTheCameraButIsRefus
     EnterWithClick();
     ASSERT_EQ(Last(), ControllerType::Car);
     EXPECT_EQ(ActiveGetToDriveable::activeIndex, 2);
+    EXPECT_EQ(ActiveDriveableBiker::index, 2) << "a bike's rider is the same person";
     changes.clear();
     Tovrin::Events::EventBus<Driveable::Core::OnTPSSelected>::Raise(Driveable::Core::OnTPSSelected(walker));
     EXPECT_TRUE(changes.empty()) << "a swap while driving would strand the car";
