@@ -183,10 +183,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             // Only what the game has: a mode or level that is not there would silently play another.
             if (colon == std::string::npos || !ParseInt64(v.substr(0, colon), m) ||
                 !ParseInt64(v.substr(colon + 1), l) || m < 0 || l < 0 || m >= content::kGameplayModeCount ||
-                l >= content::kLevelsPerMode)
+                l >= content::kLevelsInMode[m])
                 return fail("--start needs MODE:LEVEL with a mode from 0 to " +
-                            std::to_string(content::kGameplayModeCount - 1) + " and a level from 0 to " +
-                            std::to_string(content::kLevelsPerMode - 1));
+                            std::to_string(content::kGameplayModeCount - 1) + " and a level the mode has (0 to " +
+                            std::to_string(content::kLevelsInMode[m >= 0 && m < content::kGameplayModeCount ? m : 0] - 1) + ")");
             o.start = std::make_pair(static_cast<int>(m), static_cast<int>(l));
         } else if (a == "--clock") {
             std::optional<int64_t> ticks;

@@ -118,8 +118,14 @@ void CharacterJoystick::ShowOverlay(bool show) {
     if (unlockOverlay) unlockOverlay->SetActive(show);
 }
 
+void CharacterJoystick::SetLocked(bool locked) {
+    const bool changed = locked != lockedToRun;
+    lockedToRun = locked;
+    if (changed) OnRunLockChanged.Invoke(locked);
+}
+
 void CharacterJoystick::OnPointerDown(engine::ui::PointerEventData&) {
-    lockedToRun = false;
+    SetLocked(false);
     isDragging = true;
     ShowOverlay(false);
 }
@@ -130,7 +136,6 @@ void CharacterJoystick::OnDrag(engine::ui::PointerEventData& data) {
         const Vector3 buttonWorld = runButton->position();
         const Vector2 buttonScreen = engine::ui::WorldToScreenPoint(buttonWorld);
         if (data.position.y > buttonScreen.y) {
-            lockedToRun = true;
             const Vector3 parked = ToParentLocal(buttonWorld);
             MoveKnob(parked);
             UpdateVirtualAxes(parked);
@@ -138,6 +143,7 @@ void CharacterJoystick::OnDrag(engine::ui::PointerEventData& data) {
                 if (auto* rect = unlockOverlay->GetComponent<RectTransform>()) rect->SetPosition(buttonWorld);
             }
             ShowOverlay(true);
+            SetLocked(true);
             return;
         }
     }
@@ -162,14 +168,14 @@ void CharacterJoystick::SetRunning(bool running) {
     isRunning = running;
     if (running) return;
     if (!isDragging) ReturnToRest();
-    lockedToRun = false;
+    SetLocked(false);
     ShowOverlay(false);
 }
 
 void CharacterJoystick::UnlockJoystick() {
     isRunning = false;
-    lockedToRun = false;
     ReturnToRest();
+    SetLocked(false);
     ShowOverlay(false);
 }
 
