@@ -104,8 +104,8 @@ void RegisterWalkerTemplates() {
 
 void BuildCharacterSelection(SceneObject* level, const Screens& screens) {
     engine::Transform* screen = screens.characterSelection->transform();
-    // The display spot: well outside the city's blocks, so nothing else is in the picture.
-    const Vector3 spot{0, 0, -400};
+    // The display spot: a corner of the plaza the levels leave free, the city behind it.
+    const Vector3 spot{-14, 0, -24};
     SceneObject* root = SceneObject::Create("CharacterSelection", level->transform());
     root->transform()->SetPosition(spot);
     SceneObject* camObj = SceneObject::Create("SelectionCamera", root->transform());
@@ -119,7 +119,6 @@ void BuildCharacterSelection(SceneObject* level, const Screens& screens) {
         SceneObject* model = BuildHumanoid(look.id);
         model->SetName("Display_" + look.name);
         model->transform()->SetParent(root->transform(), false);
-        model->transform()->SetLocalEulerAngles({0, 180, 0});
         auto* anim = model->GetComponent<engine::Animator>();
         if (anim) anim->SetRuntimeAnimatorController(DisplayController());
         // The walker to play with waits, switched off, outside any level (a level change must not

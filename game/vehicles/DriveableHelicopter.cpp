@@ -191,6 +191,8 @@ void DriveableHelicopter::OnUpdate() {
     heli::HelicopterController* c = _controller.get();
     if (!seated_ || !c || !rb) return;
     const float h = c->heightAboveGround();
+    // Not measured yet (the first physics step after switching on), or nothing below at all.
+    if (!std::isfinite(h)) return;
     const std::string who = root ? root->gameObject()->name() : name();
     if (!airborne_ && h > kAirborneHeight) {
         airborne_ = true;

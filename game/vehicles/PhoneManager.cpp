@@ -131,6 +131,7 @@ void PhoneManager::OpenPhone() {
     }
     if (auto* open = phoneOpenButton.get()) open->gameObject()->SetActive(false);
     SetActive(phone, true);
+    engine::Log::Info("Phone opened");
     engine::ui::RectTransform* screen = phoneScreen.get();
     if (!screen) return;
     tw::KillTweensOf(screen);
@@ -143,6 +144,7 @@ void PhoneManager::ClosePhone() {
     engine::Ref<PhoneManager> self(this);
     auto closed = [self] {
         if (!self) return;
+        engine::Log::Info("Phone closed");
         if (auto* open = self->phoneOpenButton.get()) open->gameObject()->SetActive(true);
         SetActive(self->phone, false);
     };
