@@ -110,7 +110,8 @@ void BuildFlying(const Screens& screens, DriveableEnterExit* coordinator) {
     auto* cam = camObj->AddComponent<vcam::VirtualCamera>();
     cam->blendTime = 0.6f;
     cam->lens.farClipPlane = 1500;
-    camObj->AddComponent<heli::HelicopterFollowCamera>();
+    // Looks down far enough from the anchor above and behind to keep the whole machine in view.
+    camObj->AddComponent<heli::HelicopterFollowCamera>()->tiltAngle = 15;
     camObj->SetActive(false);
 
     // The flight HUD: exit, lift up and down, a stick for pitch and roll, and the keys.
@@ -128,14 +129,14 @@ void BuildFlying(const Screens& screens, DriveableEnterExit* coordinator) {
     exit->gameObject()->SetActive(false);
 
     auto lift = [&](const std::string& name, float y, const std::string& label, float value) {
-        engine::ui::Button* b = ui::Button(name, hud->transform(), ui::Place::At({1, 0}, {-110, y}, {170, 110}),
+        engine::ui::Button* b = ui::Button(name, hud->transform(), ui::Place::At({1, 0}, {-110, y}, {170, 90}),
                                            label, Color(0.2f, 0.5f, 0.8f, 0.85f));
         auto* axis = b->gameObject()->AddComponent<TouchAxisButton>();
         axis->axisName = "Lift";
         axis->pressedValue = value;
     };
-    lift("LiftUpButton", 310, "Up [Space]", 1);
-    lift("LiftDownButton", 180, "Down [Ctrl]", -1);
+    lift("LiftUpButton", 215, "Up [Space]", 1);
+    lift("LiftDownButton", 110, "Down [Ctrl]", -1);
 
     SceneObject* base = ui::Image("StickBase", hud->transform(), ui::Place::At({0, 0}, {190, 190}, {220, 220}),
                                   Color(1, 1, 1, 0.18f))

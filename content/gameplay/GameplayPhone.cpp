@@ -46,7 +46,7 @@ void BuildPhone(engine::Transform* hud) {
     // The manager sits on a holder that stays up with the HUD, whether the phone shows or not.
     SceneObject* holder = ui::Panel("PhoneApp", hud, ui::Place::Fill());
     engine::Transform* inGame = holder->transform();
-    engine::ui::Button* open = ui::Button("PhoneButton", inGame, ui::Place::At({0, 0.5f}, {90, 120}, {150, 80}),
+    engine::ui::Button* open = ui::Button("PhoneButton", inGame, ui::Place::At({0, 1}, {90, -180}, {150, 70}),
                                           "Phone [P]", Color(0.2f, 0.2f, 0.25f, 1), 24);
     open->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::P};
 

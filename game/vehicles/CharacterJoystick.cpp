@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/MethodRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -121,7 +122,9 @@ void CharacterJoystick::ShowOverlay(bool show) {
 void CharacterJoystick::SetLocked(bool locked) {
     const bool changed = locked != lockedToRun;
     lockedToRun = locked;
-    if (changed) OnRunLockChanged.Invoke(locked);
+    if (!changed) return;
+    engine::Log::Info(locked ? "Joystick locked to run" : "Joystick run lock released");
+    OnRunLockChanged.Invoke(locked);
 }
 
 void CharacterJoystick::OnPointerDown(engine::ui::PointerEventData&) {

@@ -194,12 +194,16 @@ void DriveableHelicopter::OnUpdate() {
     // Not measured yet (the first physics step after switching on), or nothing below at all.
     if (!std::isfinite(h)) return;
     const std::string who = root ? root->gameObject()->name() : name();
+    const Vector3 at = root ? root->position() : transform()->position();
     if (!airborne_ && h > kAirborneHeight) {
         airborne_ = true;
+        takeOffPoint_ = at;
         engine::Log::Info(who + " took off");
     } else if (airborne_ && h < 0.3f && std::abs(rb->velocity().y) < 0.5f) {
         airborne_ = false;
-        engine::Log::Info(who + " landed");
+        const Vector3 flown{at.x - takeOffPoint_.x, 0, at.z - takeOffPoint_.z};
+        engine::Log::Info(who + " landed " + std::to_string(static_cast<int>(std::lround(flown.Magnitude()))) +
+                          " m from where it took off");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Hook.h"
 #include "engine/core/Routine.h"
+#include "engine/math/Vector.h"
 #include "game/core/EventBus.h"
 #include "game/core/Events.h"
 #include "game/vehicles/DriveableCore.h"
@@ -96,6 +97,7 @@ private:
     engine::RoutineHandle pinRoutine_;
     bool seated_ = false;
     bool airborne_ = false;
+    engine::Vector3 takeOffPoint_;
 
     engine::Hook<int>::Subscription navigationSubscription_;
     std::unique_ptr<Tovrin::Events::EventBinding<Driveable::Core::OnDriveableCameraSwitch>> cameraBinding_;
