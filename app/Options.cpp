@@ -10,6 +10,15 @@
 
 namespace app {
 namespace {
+// " (0 to 3 in mode 0, 0 to 2 in mode 1, ...)": the modes do not all have the same levels.
+std::string StartLevelRanges() {
+    std::string text = " (";
+    for (int m = 0; m < content::kGameplayModeCount; ++m)
+        text += (m ? ", " : "") + std::string("0 to ") + std::to_string(content::kLevelsInMode[m] - 1) + " in mode " +
+                std::to_string(m);
+    return text + ")";
+}
+
 bool ParseInt64(const std::string& s, int64_t& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
@@ -185,8 +194,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 !ParseInt64(v.substr(colon + 1), l) || m < 0 || l < 0 || m >= content::kGameplayModeCount ||
                 l >= content::kLevelsInMode[m])
                 return fail("--start needs MODE:LEVEL with a mode from 0 to " +
-                            std::to_string(content::kGameplayModeCount - 1) + " and a level the mode has (0 to " +
-                            std::to_string(content::kLevelsInMode[m >= 0 && m < content::kGameplayModeCount ? m : 0] - 1) + ")");
+                            std::to_string(content::kGameplayModeCount - 1) + " and a level the mode has" +
+                            StartLevelRanges());
             o.start = std::make_pair(static_cast<int>(m), static_cast<int>(l));
         } else if (a == "--clock") {
             std::optional<int64_t> ticks;

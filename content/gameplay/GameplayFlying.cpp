@@ -10,9 +10,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Template.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/Mesh.h"
 #include "engine/ui/KeyShortcut.h"
 #include "game/gameplay/NavigateToTarget.h"
 #include "game/vehicles/CharacterJoystick.h"
@@ -88,7 +88,7 @@ void MakeDriveableHelicopter(SceneObject* heli) {
     SceneObject* ring = Point("Waypoints", t, {});
     auto* mover = ring->AddComponent<NavigateToTarget>();
     mover->moveSpeed = 4.5f;
-    const Vector3 points[] = {{-2.6f, 0, 3.2f}, {0, 0, 4.2f}, {2.6f, 0, 3.2f}, {2.6f, 0, -2.5f},
+    const Vector3 points[] = {{-2.6f, 0, 3.2f}, {0, 0, 4.2f},      {2.6f, 0, 3.2f},  {2.6f, 0, -2.5f},
                               {1.2f, 0, -7.0f}, {-1.2f, 0, -7.0f}, {-2.6f, 0, -2.5f}};
     for (size_t i = 0; i < std::size(points); ++i)
         mover->nodes.push_back(Point("Waypoint" + std::to_string(i), ring->transform(), points[i])->transform());
@@ -117,9 +117,8 @@ void BuildFlying(const Screens& screens, DriveableEnterExit* coordinator) {
     // The flight HUD: exit, lift up and down, a stick for pitch and roll, and the keys.
     engine::Transform* in = screens.inGame->transform();
     SceneObject* hud = ui::Panel("HeliHud", in, ui::Place::Fill());
-    engine::ui::Button* exit = ui::Button("ExitButton", hud->transform(),
-                                          ui::Place::At({1, 0}, {-110, 470}, {190, 90}), "Exit [F]",
-                                          Color(0.8f, 0.3f, 0.2f, 1));
+    engine::ui::Button* exit = ui::Button("ExitButton", hud->transform(), ui::Place::At({1, 0}, {-110, 470}, {190, 90}),
+                                          "Exit [F]", Color(0.8f, 0.3f, 0.2f, 1));
     exit->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::F, engine::KeyCode::Return};
     // One exit for every vehicle: this button hands its click to the coordinator's, and shows
     // only while that one is offered (two seconds into the flight).
@@ -129,8 +128,8 @@ void BuildFlying(const Screens& screens, DriveableEnterExit* coordinator) {
     exit->gameObject()->SetActive(false);
 
     auto lift = [&](const std::string& name, float y, const std::string& label, float value) {
-        engine::ui::Button* b = ui::Button(name, hud->transform(), ui::Place::At({1, 0}, {-110, y}, {170, 90}),
-                                           label, Color(0.2f, 0.5f, 0.8f, 0.85f));
+        engine::ui::Button* b = ui::Button(name, hud->transform(), ui::Place::At({1, 0}, {-110, y}, {170, 90}), label,
+                                           Color(0.2f, 0.5f, 0.8f, 0.85f));
         auto* axis = b->gameObject()->AddComponent<TouchAxisButton>();
         axis->axisName = "Lift";
         axis->pressedValue = value;
@@ -138,9 +137,9 @@ void BuildFlying(const Screens& screens, DriveableEnterExit* coordinator) {
     lift("LiftUpButton", 215, "Up [Space]", 1);
     lift("LiftDownButton", 110, "Down [Ctrl]", -1);
 
-    SceneObject* base = ui::Image("StickBase", hud->transform(), ui::Place::At({0, 0}, {190, 190}, {220, 220}),
-                                  Color(1, 1, 1, 0.18f))
-                            ->gameObject();
+    SceneObject* base =
+        ui::Image("StickBase", hud->transform(), ui::Place::At({0, 0}, {190, 190}, {220, 220}), Color(1, 1, 1, 0.18f))
+            ->gameObject();
     ui::Image("Knob", base->transform(), ui::Place::Center({0, 0}, {96, 96}), Color(1, 1, 1, 0.55f))
         ->gameObject()
         ->AddComponent<CharacterJoystick>();
@@ -153,8 +152,8 @@ void BuildFlying(const Screens& screens, DriveableEnterExit* coordinator) {
     // The helipad in the plaza's far corner, clear of the levels' marks and the parked cars.
     const Vector3 pad{20, 0, -18};
     BuildHelipad(pad);
-    SceneObject* heli =
-        engine::Instantiate(engine::FindTemplate(kDriveableHelicopterTemplate), pad, engine::Quaternion::Euler({0, 0, 0}));
+    SceneObject* heli = engine::Instantiate(engine::FindTemplate(kDriveableHelicopterTemplate), pad,
+                                            engine::Quaternion::Euler({0, 0, 0}));
     heli->SetName("Helicopter");
 }
 

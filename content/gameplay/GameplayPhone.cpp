@@ -37,7 +37,7 @@ engine::Template PhoneBike() {
 
 engine::ui::Button* Entry(const std::string& name, engine::Transform* page, int row, const std::string& label,
                           Color color) {
-    return ui::Button(name, page, ui::Place::At({0.5f, 1}, {0, -110.0f - 92.0f * row}, {300, 76}), label, color, 26);
+    return ui::Button(name, page, ui::Place::At({0.5f, 1}, {0, -105.0f - 80.0f * row}, {300, 66}), label, color, 26);
 }
 
 }  // namespace
@@ -53,23 +53,24 @@ void BuildPhone(engine::Transform* hud) {
     // The phone: its first child is the sliding screen.
     SceneObject* phone = ui::Panel("Phone", inGame, ui::Place::Fill());
     SceneObject* body =
-        ui::Panel("PhoneScreen", phone->transform(), ui::Place::At({0, 0.5f}, {230, 0}, {380, 660}), kPhoneBody);
+        ui::Panel("PhoneScreen", phone->transform(), ui::Place::At({0, 0.5f}, {230, -25}, {380, 620}), kPhoneBody);
     engine::Transform* b = body->transform();
-    ui::Panel("Glass", b, ui::Place::At({0.5f, 0.5f}, {0, 10}, {350, 580}), kPhoneGlass);
+    ui::Panel("Glass", b, ui::Place::At({0.5f, 0.5f}, {0, 10}, {350, 540}), kPhoneGlass);
     ui::Label("Clock", b, ui::Place::At({0.5f, 1}, {0, -28}, {300, 30}), "12:00", 20, Color(1, 1, 1, 0.8f));
-    engine::ui::Button* close =
-        ui::Button("CloseButton", b, ui::Place::At({0.5f, 0}, {0, 34}, {160, 48}), "Close [P]", Color(0.3f, 0.3f, 0.35f, 1), 22);
+    engine::ui::Button* close = ui::Button("CloseButton", b, ui::Place::At({0.5f, 0}, {0, 34}, {160, 48}), "Close [P]",
+                                           Color(0.3f, 0.3f, 0.35f, 1), 22);
     close->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::P};
 
-    SceneObject* home = ui::Panel("HomeScreen", b, ui::Place::At({0.5f, 0.5f}, {0, 10}, {350, 580}));
-    engine::ui::Button* vehiclesIcon = ui::Button("VehiclesApp", home->transform(),
-                                                  ui::Place::At({0.5f, 1}, {-80, -110}, {140, 140}), "Vehicles", kAppVehicles, 24);
+    SceneObject* home = ui::Panel("HomeScreen", b, ui::Place::At({0.5f, 0.5f}, {0, 10}, {350, 540}));
+    engine::ui::Button* vehiclesIcon =
+        ui::Button("VehiclesApp", home->transform(), ui::Place::At({0.5f, 1}, {-80, -110}, {140, 140}), "Vehicles",
+                   kAppVehicles, 24);
     engine::ui::Button* charactersIcon =
         ui::Button("CharactersApp", home->transform(), ui::Place::At({0.5f, 1}, {80, -110}, {140, 140}), "People",
                    kAppCharacters, 24);
 
     auto page = [&](const std::string& name, const std::string& title, Color color) {
-        SceneObject* p = ui::Panel(name, b, ui::Place::At({0.5f, 0.5f}, {0, 10}, {350, 580}), Color(0, 0, 0, 0.2f));
+        SceneObject* p = ui::Panel(name, b, ui::Place::At({0.5f, 0.5f}, {0, 10}, {350, 540}), Color(0, 0, 0, 0.2f));
         ui::Label("Title", p->transform(), ui::Place::At({0.5f, 1}, {0, -50}, {320, 50}), title, 32, color);
         p->SetActive(false);
         return p;
@@ -92,8 +93,9 @@ void BuildPhone(engine::Transform* hud) {
         if (app.button) {
             engine::Ref<PhoneManager> m(manager);
             // Back to the home grid from a page.
-            engine::ui::Button* back = ui::Button("BackButton", app.screen->transform(),
-                                                  ui::Place::At({0.5f, 0}, {0, 40}, {160, 48}), "Back", Color(0.3f, 0.3f, 0.35f, 1), 22);
+            engine::ui::Button* back =
+                ui::Button("BackButton", app.screen->transform(), ui::Place::At({0.5f, 0}, {0, 40}, {160, 48}), "Back",
+                           Color(0.3f, 0.3f, 0.35f, 1), 22);
             back->onClick.AddListener([m] {
                 if (m) m->OpenApp("Home");
             });

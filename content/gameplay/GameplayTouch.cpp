@@ -1,7 +1,8 @@
 // On-screen controls for a touch screen or the mouse: on foot a joystick (bottom left) with the
 // run button above it, whose run lock keeps the walker running with the finger lifted; in a car
-// the pedals (bottom right) and, as the settings choose, two steering buttons, a steering wheel
-// or nothing (tilt steering).
+// the pedals (bottom right, beside the speedometer) and, as the settings choose, two steering
+// buttons, a steering wheel (a knob slid left and right) or nothing (tilt steering), above the
+// drift button.
 #include <string>
 
 #include "content/gameplay/GameplayParts.h"
@@ -44,7 +45,8 @@ void BuildOnFootTouchControls(engine::Transform* inGame, DriveableEnterExit* coo
     // The run button first: the joystick's unlock overlay must lie in front of it.
     engine::ui::Button* run = ui::Button("RunButton", panel->transform(), ui::Place::At({0, 0}, {190, 420}, {120, 120}),
                                          "Run", Color(0.85f, 0.45f, 0.15f, 0.85f), 26);
-    CharacterJoystick* stick = Stick("Joystick", panel->transform(), ui::Place::At({0, 0}, {190, 190}, {240, 240}), 100);
+    CharacterJoystick* stick =
+        Stick("Joystick", panel->transform(), ui::Place::At({0, 0}, {190, 190}, {240, 240}), 100);
     stick->runButton = run->gameObject()->GetComponent<engine::ui::RectTransform>();
     auto* link = panel->AddComponent<OnFootTouchControls>();
     link->joystick = stick;
@@ -55,18 +57,17 @@ void BuildOnFootTouchControls(engine::Transform* inGame, DriveableEnterExit* coo
 void BuildCarTouchControls(engine::Transform* carHud) {
     SceneObject* panel = ui::Panel("TouchDriving", carHud, ui::Place::Fill());
     SceneObject* pedals = ui::Panel("Pedals", panel->transform(), ui::Place::Fill());
-    HoldButton("GasPedal", pedals->transform(), ui::Place::At({1, 0}, {-330, 110}, {120, 170}), "Gas",
+    HoldButton("GasPedal", pedals->transform(), ui::Place::At({1, 0}, {-300, 150}, {110, 160}), "Gas",
                Color(0.2f, 0.6f, 0.3f, 0.85f), "Vertical", 1);
-    HoldButton("BrakePedal", pedals->transform(), ui::Place::At({1, 0}, {-470, 95}, {120, 140}), "Brake",
+    HoldButton("BrakePedal", pedals->transform(), ui::Place::At({1, 0}, {-420, 130}, {110, 120}), "Brake",
                Color(0.75f, 0.25f, 0.2f, 0.85f), "Vertical", -1);
     SceneObject* buttons = ui::Panel("SteeringButtons", panel->transform(), ui::Place::Fill());
-    HoldButton("SteerLeft", buttons->transform(), ui::Place::At({0, 0}, {110, 110}, {140, 140}), "<", kPedal,
+    HoldButton("SteerLeft", buttons->transform(), ui::Place::At({0, 0}, {100, 300}, {130, 130}), "<", kPedal,
                "Horizontal", -1);
-    HoldButton("SteerRight", buttons->transform(), ui::Place::At({0, 0}, {270, 110}, {140, 140}), ">", kPedal,
+    HoldButton("SteerRight", buttons->transform(), ui::Place::At({0, 0}, {250, 300}, {130, 130}), ">", kPedal,
                "Horizontal", 1);
     SceneObject* wheel = ui::Panel("SteeringWheel", panel->transform(), ui::Place::Fill());
-    CharacterJoystick* rim =
-        Stick("Wheel", wheel->transform(), ui::Place::At({0, 0}, {210, 150}, {300, 110}), 110);
+    CharacterJoystick* rim = Stick("Wheel", wheel->transform(), ui::Place::At({0, 0}, {190, 300}, {300, 110}), 110);
     rim->axesToUse = AxisOption::OnlyHorizontal;
     rim->MovementRange = 100;
     auto* scheme = panel->AddComponent<DrivingControlsScheme>();

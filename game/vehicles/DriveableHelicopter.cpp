@@ -232,7 +232,8 @@ void DriveableHelicopter::ExitDriveable(engine::Transform* driver) {
     KeepYawOnly(driver);
     SwitchFlight(false);
 
-    if (auto* coordinator = DriveableEnterExit::ExistingInstance()) coordinator->AddFreeDriveable(DriveableInstanceID());
+    if (auto* coordinator = DriveableEnterExit::ExistingInstance())
+        coordinator->AddFreeDriveable(DriveableInstanceID());
     engine::Log::Info("Out of " + (root ? root->gameObject()->name() : name()));
     OnDriveableExited.Invoke();
     RaiseController(ControllerType::TPS);

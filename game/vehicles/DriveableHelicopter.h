@@ -24,8 +24,7 @@ class Rigidbody;
 }  // namespace engine
 class NavigateToTarget;
 
-class DriveableHelicopter final : public engine::Component,
-                                  public Driveable::IDriveableT<heli::HelicopterController> {
+class DriveableHelicopter final : public engine::Component, public Driveable::IDriveableT<heli::HelicopterController> {
 public:
     // Editor data.
     engine::Ref<engine::Transform> root;

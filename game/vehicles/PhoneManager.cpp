@@ -78,8 +78,8 @@ void PhoneManager::OnStart() {
 }
 
 void PhoneManager::OnEnable() {
-    activePlayerEventBinding = std::make_unique<Tovrin::Events::EventBinding<OnActivePlayer>>(
-        this, &PhoneManager::OnActivePlayerEvent);
+    activePlayerEventBinding =
+        std::make_unique<Tovrin::Events::EventBinding<OnActivePlayer>>(this, &PhoneManager::OnActivePlayerEvent);
     EventBus<OnActivePlayer>::Register(activePlayerEventBinding.get());
     // The coordinator announced the player before this phone listened (a phone made mid-level).
     if (!player)

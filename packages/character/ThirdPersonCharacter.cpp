@@ -47,7 +47,8 @@ void ThirdPersonCharacter::OnUpdate() {
         // following camera round with the walker, and the stick would then point the other way.
         Vector3 facing = input;
         if (cameraTransform && backpedal) {
-            const Vector3 forward = Vector3::Normalize(Vector3::ProjectOnPlane(cameraTransform->forward(), Vector3::up));
+            const Vector3 forward =
+                Vector3::Normalize(Vector3::ProjectOnPlane(cameraTransform->forward(), Vector3::up));
             const float along = Vector3::Dot(input, forward);
             if (along < 0) facing = input - forward * (2.0f * along);
         }

@@ -31,8 +31,8 @@ const std::string kJoystickInput = std::string(CITYDRIVE_E2E_INPUTS) + "/joystic
 
 TEST(FlyTest, APhoneHelicopterIsWalkedToFlownLandedAndLeftForOneRewardedAd) {
     auto dir = e2e::MakeTempDir("fly");
-    auto r = RunCitydrive({"--headless", "--start", "0:3", "--data-dir", dir.string(), "--seed", "7", "--ads",
-                           "reward", "--input", kFlyInput});
+    auto r = RunCitydrive({"--headless", "--start", "0:3", "--data-dir", dir.string(), "--seed", "7", "--ads", "reward",
+                           "--input", kFlyInput});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ExpectInOrder(r.out, {"[info] Character 1 selected", "[info] Phone opened", "[info] Ads: rewarded ad shown",
                           "[info] Phone: Vehicles Vehicle_Helicopter spawned", "[info] Phone closed",
@@ -64,8 +64,8 @@ TEST(FlyTest, WithNoAdvertisementAvailableThePhoneSpawnsNothingAndTheNoticeIsSho
 
 TEST(FlyTest, TheOnScreenJoystickWalksTheCharacterAndItsRunLockRunsItIntoTheGoal) {
     auto dir = e2e::MakeTempDir("joystick");
-    auto r = RunCitydrive({"--headless", "--start", "0:0", "--data-dir", dir.string(), "--seed", "7", "--input",
-                           kJoystickInput});
+    auto r = RunCitydrive(
+        {"--headless", "--start", "0:0", "--data-dir", dir.string(), "--seed", "7", "--input", kJoystickInput});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ExpectInOrder(r.out, {"[info] Joystick locked to run", "[info] Increasing amount 10 of Coin",
                           "[info] Level won: mode 0, level 0, reward 1000 coins, balance 1000"});

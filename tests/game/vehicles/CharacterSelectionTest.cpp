@@ -44,9 +44,12 @@ protected:
         SceneObject* canvas = content::ui::Canvas("Screen");
         content::ui::EventSystem();
         using content::ui::Place;
-        selection->decrementButton = content::ui::Button("Prev", canvas->transform(), Place::Center({-200, 0}, {100, 60}), "<");
-        selection->selectButton = content::ui::Button("Select", canvas->transform(), Place::Center({0, 0}, {100, 60}), "OK");
-        selection->incrementButton = content::ui::Button("Next", canvas->transform(), Place::Center({200, 0}, {100, 60}), ">");
+        selection->decrementButton =
+            content::ui::Button("Prev", canvas->transform(), Place::Center({-200, 0}, {100, 60}), "<");
+        selection->selectButton =
+            content::ui::Button("Select", canvas->transform(), Place::Center({0, 0}, {100, 60}), "OK");
+        selection->incrementButton =
+            content::ui::Button("Next", canvas->transform(), Place::Center({200, 0}, {100, 60}), ">");
     }
     std::vector<bool> Shown() const {
         std::vector<bool> s;

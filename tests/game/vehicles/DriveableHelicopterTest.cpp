@@ -62,8 +62,8 @@ protected:
         engine::Transform* ring = child("Waypoints", {});
         auto* mover = ring->gameObject()->AddComponent<NavigateToTarget>();
         mover->moveSpeed = 4;
-        for (Vector3 p : {Vector3{-2.6f, 0, 3}, Vector3{0, 0, 4}, Vector3{2.6f, 0, 3}, Vector3{2.6f, 0, -3},
-                          Vector3{-2.6f, 0, -3}})
+        for (Vector3 p :
+             {Vector3{-2.6f, 0, 3}, Vector3{0, 0, 4}, Vector3{2.6f, 0, 3}, Vector3{2.6f, 0, -3}, Vector3{-2.6f, 0, -3}})
             mover->nodes.push_back(child("WP", p, ring));
         h.drive = h.root->AddComponent<DriveableHelicopter>();
         h.drive->root = h.root->transform();

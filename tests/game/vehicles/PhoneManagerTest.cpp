@@ -33,18 +33,25 @@ protected:
     void BuildPhone() {
         engine::BuildScope scope;
         SceneObject* canvas = cui::Canvas("PhoneCanvas");
-        engine::ui::Button* open = cui::Button("OpenButton", canvas->transform(), cui::Place::At({0, 0}, {80, 80}, {100, 60}), "P");
+        engine::ui::Button* open =
+            cui::Button("OpenButton", canvas->transform(), cui::Place::At({0, 0}, {80, 80}, {100, 60}), "P");
         phoneObj = cui::Panel("Phone", canvas->transform(), cui::Place::Fill());
         SceneObject* screen = cui::Panel("Screen", phoneObj->transform(), cui::Place::Center({100, 50}, {300, 600}));
-        engine::ui::Button* close = cui::Button("CloseButton", screen->transform(), cui::Place::Center({0, -250}, {100, 40}), "X");
+        engine::ui::Button* close =
+            cui::Button("CloseButton", screen->transform(), cui::Place::Center({0, -250}, {100, 40}), "X");
         SceneObject* grid = cui::Panel("Grid", screen->transform(), cui::Place::Fill());
-        engine::ui::Button* homeIcon = cui::Button("HomeIcon", grid->transform(), cui::Place::Center({-60, 200}, {80, 80}), "H");
-        engine::ui::Button* vehiclesIcon = cui::Button("VehiclesIcon", grid->transform(), cui::Place::Center({60, 200}, {80, 80}), "V");
+        engine::ui::Button* homeIcon =
+            cui::Button("HomeIcon", grid->transform(), cui::Place::Center({-60, 200}, {80, 80}), "H");
+        engine::ui::Button* vehiclesIcon =
+            cui::Button("VehiclesIcon", grid->transform(), cui::Place::Center({60, 200}, {80, 80}), "V");
         homePage = cui::Panel("HomePage", screen->transform(), cui::Place::Fill());
         vehiclesPage = cui::Panel("VehiclesPage", screen->transform(), cui::Place::Fill());
-        engine::ui::Button* car = cui::Button("CarButton", vehiclesPage->transform(), cui::Place::Center({0, 0}, {120, 60}), "Car");
-        engine::ui::Button* person = cui::Button("PersonButton", vehiclesPage->transform(), cui::Place::Center({0, -80}, {120, 60}), "Person");
-        engine::ui::Button* extra = cui::Button("ExtraButton", vehiclesPage->transform(), cui::Place::Center({0, -160}, {120, 60}), "Extra");
+        engine::ui::Button* car =
+            cui::Button("CarButton", vehiclesPage->transform(), cui::Place::Center({0, 0}, {120, 60}), "Car");
+        engine::ui::Button* person =
+            cui::Button("PersonButton", vehiclesPage->transform(), cui::Place::Center({0, -80}, {120, 60}), "Person");
+        engine::ui::Button* extra =
+            cui::Button("ExtraButton", vehiclesPage->transform(), cui::Place::Center({0, -160}, {120, 60}), "Extra");
         phone = canvas->AddComponent<PhoneManager>();
         phone->phone = phoneObj;
         phone->phoneOpenButton = open;
@@ -177,7 +184,8 @@ TEST_P(PhoneAdTest, NoSpawnWhenTheAdvertisementIsClosedOrNotAvailable) {
     EXPECT_EQ(vehiclesMade, 0);
     EXPECT_EQ(charactersMade, 0);
     EXPECT_EQ(phone->lastSpawned(), nullptr);
-    EXPECT_EQ(log().Contains(engine::LogLevel::Info, "AdsWrapper: no advertisement available right now"), GetParam().noticeShown);
+    EXPECT_EQ(log().Contains(engine::LogLevel::Info, "AdsWrapper: no advertisement available right now"),
+              GetParam().noticeShown);
     EXPECT_EQ(coordinator->tpsCharacter.tpsCharacterController.get(), walker->transform());
 }
 

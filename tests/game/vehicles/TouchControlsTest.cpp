@@ -38,11 +38,12 @@ protected:
         {
             BuildScope scope;
             controls = MakeRect("OnFoot", hud, kCentre - kCentre, {1280, 720})->gameObject();
-            Button* run = MakeButton("RunButton", controls->GetComponent<RectTransform>(), kRunButton - kCentre,
-                                     {100, 100});
-            RectTransform* base = MakeImage("Base", controls->GetComponent<RectTransform>(), kRest - kCentre, {200, 200})
-                                      ->gameObject()
-                                      ->GetComponent<RectTransform>();
+            Button* run =
+                MakeButton("RunButton", controls->GetComponent<RectTransform>(), kRunButton - kCentre, {100, 100});
+            RectTransform* base =
+                MakeImage("Base", controls->GetComponent<RectTransform>(), kRest - kCentre, {200, 200})
+                    ->gameObject()
+                    ->GetComponent<RectTransform>();
             stick = MakeImage("Knob", base, {0, 0}, {80, 80})->gameObject()->AddComponent<CharacterJoystick>();
             stick->runButton = run->gameObject()->GetComponent<RectTransform>();
             auto* link = controls->AddComponent<OnFootTouchControls>();

@@ -255,8 +255,7 @@ TEST_F(CharacterTest, BackingOffTowardTheCameraKeepsTheWalkerFacingAwayFromIt) {
         float faceX;   // sign of the facing's sideways part
     };
     for (Case c : {Case{KeyCode::None, 0, 0}, Case{KeyCode::D, 1, 1}, Case{KeyCode::A, -1, -1}}) {
-        walker->transform()->SetPositionAndRotation({0, walker->transform()->position().y, 0},
-                                                    Quaternion::identity);
+        walker->transform()->SetPositionAndRotation({0, walker->transform()->position().y, 0}, Quaternion::identity);
         Key(KeyCode::S, true);
         if (c.side != KeyCode::None) Key(c.side, true);
         StepSeconds(1.0f);
