@@ -7,7 +7,6 @@
 #include "content/characters/Humanoid.h"
 #include "content/gameplay/GameplayParts.h"
 #include "content/ui/UiBuilder.h"
-#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Template.h"
 #include "engine/ui/KeyShortcut.h"
@@ -24,16 +23,6 @@ const Color kPhoneBody(0.08f, 0.08f, 0.1f, 1);
 const Color kPhoneGlass(0.13f, 0.17f, 0.25f, 1);
 const Color kAppVehicles(0.95f, 0.55f, 0.15f, 1);
 const Color kAppCharacters(0.3f, 0.7f, 0.45f, 1);
-
-// The bike comes from whichever drivable bike the game registers; the phone does not build one.
-engine::Template PhoneBike() {
-    return engine::MakeTemplate("PhoneBike", []() -> SceneObject* {
-        engine::Template bike = engine::FindTemplate(kDriveableBikeTemplate);
-        if (bike) return engine::Instantiate(bike);
-        engine::Log::Warning("Phone: no drivable bike is registered");
-        return SceneObject::Create("NoBike");
-    });
-}
 
 engine::ui::Button* Entry(const std::string& name, engine::Transform* page, int row, const std::string& label,
                           Color color) {
@@ -103,7 +92,9 @@ void BuildPhone(engine::Transform* hud) {
 
     CheatCode vehicles;
     vehicles.code = "Vehicles";
-    vehicles.objects = {engine::FindTemplate(DriveableCarTemplateName(0)), PhoneBike(),
+    // The bike is the drivable bike the game registers; until there is one its button stays hidden.
+    const engine::Template bike = engine::FindTemplate(kDriveableBikeTemplate);
+    vehicles.objects = {engine::FindTemplate(DriveableCarTemplateName(0)), bike,
                         engine::FindTemplate(kDriveableHelicopterTemplate)};
     vehicles.buttons = {Entry("CarButton", vehiclesPage->transform(), 0, "Car  [AD]", kAppVehicles),
                         Entry("BikeButton", vehiclesPage->transform(), 1, "Bike  [AD]", kAppVehicles),
@@ -116,6 +107,7 @@ void BuildPhone(engine::Transform* hud) {
         people.buttons.push_back(Entry("Character" + std::to_string(look.id), charactersPage->transform(), row++,
                                        look.name + "  [AD]", kAppCharacters));
     }
+    if (!bike) vehicles.buttons[1]->gameObject()->SetActive(false);
     manager->cheats = {vehicles, people};
     phone->SetActive(false);
 }

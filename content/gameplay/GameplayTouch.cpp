@@ -68,6 +68,8 @@ void BuildCarTouchControls(engine::Transform* carHud) {
                "Horizontal", 1);
     SceneObject* wheel = ui::Panel("SteeringWheel", panel->transform(), ui::Place::Fill());
     CharacterJoystick* rim = Stick("Wheel", wheel->transform(), ui::Place::At({0, 0}, {190, 300}, {300, 110}), 110);
+    ui::Label("Hint", rim->transform()->parent(), ui::Place::At({0.5f, 0}, {0, -16}, {300, 30}), "< steer >", 20,
+              Color(1, 1, 1, 0.7f));
     rim->axesToUse = AxisOption::OnlyHorizontal;
     rim->MovementRange = 100;
     auto* scheme = panel->AddComponent<DrivingControlsScheme>();

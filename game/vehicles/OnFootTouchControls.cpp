@@ -1,6 +1,7 @@
 #include "game/vehicles/OnFootTouchControls.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/vehicles/CharacterJoystick.h"
 #include "game/vehicles/DriveableEnterExit.h"
@@ -65,6 +66,13 @@ void OnFootTouchControls::OnDisable() {
 void OnFootTouchControls::OnUpdate() {
     character::ThirdPersonCharacter* walker = Walker();
     if (walker != followed_.get()) Follow(walker);
+    // The run button says whether running is switched on (a mouse cannot hold it while dragging).
+    const bool on = walker && walker->runHeld();
+    if (on == shownOn_ || !runButton) return;
+    shownOn_ = on;
+    if (engine::Transform* label = runButton->transform()->Find("Label"))
+        if (auto* text = label->gameObject()->GetComponent<engine::ui::Text>())
+            text->text = on ? runningLabel : runLabel;
 }
 
 void OnFootTouchControls::Follow(character::ThirdPersonCharacter* walker) {

@@ -4,6 +4,8 @@
 // joystick hears the walker's sprint state to offer its run lock, and while the lock holds the
 // walker keeps running with no button held. Hidden (the player drives), the joystick lets go of
 // its axes, so a locked run never carries over into a vehicle.
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/Hook.h"
 
@@ -20,6 +22,8 @@ public:
     // Editor data.
     engine::Ref<CharacterJoystick> joystick;
     engine::Ref<engine::ui::Button> runButton;
+    std::string runLabel = "Run";
+    std::string runningLabel = "Running";
 
     // The walker the controls drive now: the coordinator's walking character.
     character::ThirdPersonCharacter* Walker() const;
@@ -35,4 +39,5 @@ private:
     engine::Ref<character::ThirdPersonCharacter> followed_;
     engine::Hook<bool>::Subscription sprintSubscription_;
     engine::Hook<bool>::Subscription lockSubscription_;
+    bool shownOn_ = false;
 };
