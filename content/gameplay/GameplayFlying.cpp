@@ -14,6 +14,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/KeyShortcut.h"
+#include "game/gameplay/Collector.h"
 #include "game/gameplay/NavigateToTarget.h"
 #include "game/vehicles/CharacterJoystick.h"
 #include "game/vehicles/DriveableEnterExit.h"
@@ -93,6 +94,9 @@ void MakeDriveableHelicopter(SceneObject* heli) {
     for (size_t i = 0; i < std::size(points); ++i)
         mover->nodes.push_back(Point("Waypoint" + std::to_string(i), ring->transform(), points[i])->transform());
     drive->navigateToTarget = mover;
+
+    // It collects and lands on goals like the player's other vehicles.
+    heli->AddComponent<Collector>()->onVehicle = true;
 }
 
 void RegisterFlyingTemplates() {

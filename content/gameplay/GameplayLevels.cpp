@@ -6,7 +6,7 @@
 //
 //   mode 0 (open world)        0: the marker straight ahead     1: parking bays and a red zone
 //                              2: gems against the clock        3: choose a character, then fly
-//                                                                  the helicopter to the roof pad
+//                                                                  the helicopter onto the tower
 //   mode 1 (driving challenge) 0: route fly-over, then drive     1: drive along the line through
 //                                 into the bay                     the finish gate
 //                              2: timed bay behind a red zone (on foot or by car)
@@ -234,8 +234,8 @@ void BuildLevel(int mode, int level, SceneObject* parent, const Player& player) 
             b.Pickup("Gem2", {-12, 0, 18}, CollectibleType::Gem, 1);
             b.WinGate("Flag", {-15, 0, 24}, {4, 2, 2});
             break;
-        case 3:  // pick a character, take the helicopter from its pad and land it on the far pad
-            b.LandingPad("RoofPad", {0, 0, 90}, 16);
+        case 3:  // pick a character, take the helicopter from its pad and land it on the tower across the plaza
+            b.LandingPad("RoofPad", {-18, 0, 18}, 12);
             break;
         case 10:  // a fly-over of the route, then walk to the car ahead and drive it into the bay
             b.info->playLevelStartCS = true;

@@ -70,6 +70,36 @@ TEST_F(FlyingSceneTest, TheHelicopterLevelStartsWithTheCharacterChoiceAndPlaysTh
     EXPECT_EQ(coordinator->GetActivePlayer(), walker->gameObject());
 }
 
+TEST_F(FlyingSceneTest, LandingTheHelicopterOnTheTowerWinsTheHelicopterLevel) {
+    Play(0, 3);
+    Click("GameplayHUD/CharacterSelectionScreen/SelectButton");
+    Step();
+    Click("DialogueCanvas/ObjectiveContainer/OKButton");
+    SceneObject* heli = engine::FindObjectByName("Helicopter");
+    ASSERT_NE(heli, nullptr);
+    auto* drive = heli->GetComponent<DriveableHelicopter>();
+    auto* coordinator = DriveableEnterExit::ExistingInstance();
+    engine::Transform* walker = coordinator->tpsCharacter.tpsCharacterController.get();
+    walker->SetPositionAndRotation(drive->Target()->position(), drive->Target()->rotation());
+    StepSeconds(1.2f);
+    Click("GameplayHUD/InGameScreen/EnterButton");  // the first time behind a rewarded advertisement
+    StepSeconds(10);
+    ASSERT_TRUE(drive->seated()) << ::testing::PrintToString(log().Lines());
+    // Over the tower, then straight down onto its deck.
+    SceneObject* deck = gm->selectedLevel->transform()->Find("Deck")->gameObject();
+    const Vector3 above = deck->transform()->position() + Vector3{0, 8, 0};
+    heli->transform()->SetPosition(above);
+    if (auto* body = drive->body()) body->SetVelocity(Vector3::zero);
+    Input().Apply(engine::InputEvent::KeyEvent(engine::KeyCode::LeftControl, true));
+    StepSeconds(6);
+    Input().Apply(engine::InputEvent::KeyEvent(engine::KeyCode::LeftControl, false));
+    EXPECT_NEAR(heli->transform()->position().y, 12, 0.5f) << "resting on the tower's top";
+    StepSeconds(6);
+    EXPECT_TRUE(gm->IsLevelOver());
+    EXPECT_TRUE(log().Contains(engine::LogLevel::Info, "Level won: mode 0, level 3, reward 1000 coins, balance 1000"))
+        << ::testing::PrintToString(log().Lines());
+}
+
 TEST_F(FlyingSceneTest, ThePhoneOffersTheCarTheHelicopterAndEveryCharacter) {
     Play(0, 0);
     auto* phone = engine::FindObjectOfType<PhoneManager>(true);
