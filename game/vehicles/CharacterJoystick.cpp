@@ -81,6 +81,15 @@ void CharacterJoystick::CreateVirtualAxes() {
     }
 }
 
+void CharacterJoystick::OnDisable() {
+    if (!isDragging && !lockedToRun) return;
+    isDragging = false;
+    isRunning = false;
+    ReturnToRest();
+    ShowOverlay(false);
+    SetLocked(false);
+}
+
 void CharacterJoystick::OnDestroy() {
     auto* e = engine::Engine::CurrentOrNull();
     auto* input = e ? e->GetSystem<engine::InputSystem>() : nullptr;

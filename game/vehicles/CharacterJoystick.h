@@ -71,6 +71,8 @@ public:
 
     void OnCreate() override;
     void OnStart() override;
+    // Hidden under the finger (the HUD it sits on went away), the knob lets go: no axis stays held.
+    void OnDisable() override;
     void OnDestroy() override;
 
 private:

@@ -106,6 +106,17 @@ TEST_F(TouchControlsTest, HidingTheOnFootControlsLetsGoOfALockedRun) {
     EXPECT_FALSE(walker->runHeld());
 }
 
+TEST_F(TouchControlsTest, AStickHiddenWhileHeldLetsGoOfItsAxes) {
+    Drag(kRest, kRest + Vector2(60, 80));
+    ASSERT_NEAR(Input::GetAxis("Vertical"), 0.8f, 1e-3f);
+    ASSERT_NEAR(Input::GetAxis("Horizontal"), 0.6f, 1e-3f);
+    stick->gameObject()->SetActive(false);  // its HUD went away with the finger still on it
+    Step();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 0.0f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    EXPECT_FALSE(stick->isDragging);
+}
+
 TEST_F(TouchControlsTest, HoldButtonsWriteTheirAxisWhileHeldAndLetGoWhenReleasedOrHidden) {
     TouchAxisButton *gas = nullptr, *brake = nullptr;
     {
