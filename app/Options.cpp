@@ -10,6 +10,15 @@
 
 namespace app {
 namespace {
+// " (0 to 3 in mode 0, 0 to 2 in mode 1, ...)": the modes do not all have the same levels.
+std::string StartLevelRanges() {
+    std::string text = " (";
+    for (int m = 0; m < content::kGameplayModeCount; ++m)
+        text += (m ? ", " : "") + std::string("0 to ") + std::to_string(content::kLevelsInMode[m] - 1) + " in mode " +
+                std::to_string(m);
+    return text + ")";
+}
+
 bool ParseInt64(const std::string& s, int64_t& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
@@ -183,10 +192,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             // Only what the game has: a mode or level that is not there would silently play another.
             if (colon == std::string::npos || !ParseInt64(v.substr(0, colon), m) ||
                 !ParseInt64(v.substr(colon + 1), l) || m < 0 || l < 0 || m >= content::kGameplayModeCount ||
-                l >= content::kLevelsPerMode)
+                l >= content::kLevelsInMode[m])
                 return fail("--start needs MODE:LEVEL with a mode from 0 to " +
-                            std::to_string(content::kGameplayModeCount - 1) + " and a level from 0 to " +
-                            std::to_string(content::kLevelsPerMode - 1));
+                            std::to_string(content::kGameplayModeCount - 1) + " and a level the mode has" +
+                            StartLevelRanges());
             o.start = std::make_pair(static_cast<int>(m), static_cast<int>(l));
         } else if (a == "--clock") {
             std::optional<int64_t> ticks;

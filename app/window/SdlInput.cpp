@@ -10,7 +10,8 @@ using engine::InputEvent;
 using engine::KeyCode;
 using Phase = engine::InputEvent::PointerPhase;
 
-constexpr const char* kAxisNames[4] = {"Horizontal", "Vertical", "Mouse X", "Mouse Y"};
+// The right stick looks around on foot and, in the helicopter, turns it and moves it up and down.
+constexpr const char* kAxisNames[6] = {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Yaw", "Lift"};
 
 float StickValue(int16_t raw) {
     const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
@@ -179,7 +180,9 @@ void SdlInputTranslator::ControllerAxis(uint8_t axis, int16_t value, std::vector
     SendAxis(0, leftX_, out);
     SendAxis(1, -leftY_ + rightTrigger_ - leftTrigger_, out);
     SendAxis(2, rightX_, out);
+    SendAxis(4, rightX_, out);
     SendAxis(3, -rightY_, out);
+    SendAxis(5, -rightY_, out);
 }
 
 void SdlInputTranslator::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {

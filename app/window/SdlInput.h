@@ -59,8 +59,8 @@ private:
     int pixelWidth_ = 1280, pixelHeight_ = 720;
     // Raw controller readings, -1..1 (triggers 0..1).
     float leftX_ = 0, leftY_ = 0, rightX_ = 0, rightY_ = 0, leftTrigger_ = 0, rightTrigger_ = 0;
-    // Last value sent per axis: Horizontal, Vertical, Mouse X, Mouse Y.
-    std::array<float, 4> sentAxis_{};
+    // Last value sent per axis: Horizontal, Vertical, Mouse X, Mouse Y, Yaw, Lift.
+    std::array<float, 6> sentAxis_{};
     std::array<SDL_FingerID, 10> fingers_{};
     std::array<bool, 10> fingerUsed_{};
     std::array<engine::Vector2, 10> fingerAt_{};

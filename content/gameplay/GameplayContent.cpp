@@ -33,25 +33,32 @@ using engine::Vector3;
 
 namespace gameplay {
 
-Player BuildPlayer() {
-    Player p;
-    p.root = SceneObject::Create("Player", Vector3{0, 0, 0});
-    p.root->SetTag("Player");
-    auto* capsule = p.root->AddComponent<engine::CharacterController>();
+SceneObject* BuildWalker(const std::string& name, int look) {
+    SceneObject* root = SceneObject::Create(name, Vector3{0, 0, 0});
+    root->SetTag("Player");
+    auto* capsule = root->AddComponent<engine::CharacterController>();
     capsule->SetHeight(1.8f);
     capsule->SetRadius(0.35f);
     capsule->SetCenter({0, 0.9f, 0});
-    auto* walker = p.root->AddComponent<character::ThirdPersonCharacter>();
-    p.root->AddComponent<Collector>();
-    p.root->AddComponent<character::Health>();
-    p.root->AddComponent<character::ShootingManager>();
-    p.root->AddComponent<character::EquipmentDisplay>();
-    auto* input = p.root->AddComponent<character::ThirdPersonInput>();
-    p.root->AddComponent<CameraStateChanger>();
+    root->AddComponent<character::ThirdPersonCharacter>();
+    root->AddComponent<Collector>();
+    root->AddComponent<character::Health>();
+    root->AddComponent<character::ShootingManager>();
+    root->AddComponent<character::EquipmentDisplay>();
+    root->AddComponent<character::ThirdPersonInput>();
+    root->AddComponent<CameraStateChanger>();
 
     // The walker's body: a humanoid whose idle, walk and run follow the walker's speed.
-    SceneObject* body = BuildHumanoid(0);
-    body->transform()->SetParent(p.root->transform(), false);
+    SceneObject* body = BuildHumanoid(look);
+    body->transform()->SetParent(root->transform(), false);
+    return root;
+}
+
+Player BuildPlayer() {
+    Player p;
+    p.root = BuildWalker("Player", 0);
+    auto* walker = p.root->GetComponent<character::ThirdPersonCharacter>();
+    auto* input = p.root->GetComponent<character::ThirdPersonInput>();
 
     p.camera = SceneObject::Create("PlayerCamera");
     p.camera->SetTag("MainCamera");
@@ -84,6 +91,8 @@ engine::SceneObject* BuildGameplayContent() {
     gameplay::Screens screens = gameplay::BuildScreens(player);
     SceneObject* modes[kGameplayModeCount];
     for (int m = 0; m < kGameplayModeCount; ++m) modes[m] = gameplay::BuildModeLevels(m, player);
+    if (engine::Transform* heliLevel = modes[0]->transform()->Find("Level3"))
+        gameplay::BuildCharacterSelection(heliLevel->gameObject(), screens);
 
     SceneObject::Create("ParkingBehaviour")->AddComponent<ParkingBehaviour>();
 

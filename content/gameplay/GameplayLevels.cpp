@@ -5,7 +5,8 @@
 // only; every other level is won on foot as well as by car.
 //
 //   mode 0 (open world)        0: the marker straight ahead     1: parking bays and a red zone
-//                              2: gems against the clock
+//                              2: gems against the clock        3: choose a character, then fly
+//                                                                  the helicopter onto the tower
 //   mode 1 (driving challenge) 0: route fly-over, then drive     1: drive along the line through
 //                                 into the bay                     the finish gate
 //                              2: timed bay behind a red zone (on foot or by car)
@@ -177,6 +178,23 @@ struct LevelBuilder {
                {size.x, 0.05f, size.z}, kDanger);
     }
 
+    // A raised pad that only a vehicle landing on it wins: a solid tower with a painted deck and a
+    // tall trigger over the deck, so a helicopter settling onto it counts however it comes down.
+    void LandingPad(const std::string& name, Vector3 at, float height) {
+        SceneObject* tower = SceneObject::Create(name, t());
+        tower->transform()->SetLocalPosition({at.x, height * 0.5f, at.z});
+        tower->AddComponent<engine::BoxCollider>()->SetSize({14, height, 14});
+        Visual("Tower", tower->transform(), engine::PrimitiveType::Cube, {}, {14, height, 14},
+               Color(0.45f, 0.47f, 0.5f, 1));
+        SceneObject* deck = SceneObject::Create("Deck", t());
+        deck->transform()->SetLocalPosition({at.x, height + 1.5f, at.z});
+        TriggerBox(deck, {12, 3, 12});
+        deck->AddComponent<SimpleLevelWin>()->vehiclesOnly = true;
+        Visual("Paint", deck->transform(), engine::PrimitiveType::Cube, {0, -1.47f, 0}, {12, 0.04f, 12}, kGoal);
+        Visual("Beacon", deck->transform(), engine::PrimitiveType::Cylinder, {5.5f, 0, 5.5f}, {0.3f, 1.5f, 0.3f},
+               kDanger);
+    }
+
     void GuideLine(const std::vector<Vector3>& route) {
         SceneObject* o = SceneObject::Create("GuideLine", t());
         auto* line = o->AddComponent<engine::LineRenderer>();
@@ -242,6 +260,9 @@ void BuildLevel(int mode, int level, SceneObject* parent, const Player& player) 
             b.Pickup("Gem1", {-8, 0, 12}, CollectibleType::Gem, 1);
             b.Pickup("Gem2", {-12, 0, 18}, CollectibleType::Gem, 1);
             b.WinGate("Flag", {-15, 0, 24}, {4, 2, 2});
+            break;
+        case 3:  // pick a character, take the helicopter from its pad and land it on the tower across the plaza
+            b.LandingPad("RoofPad", {-18, 0, 18}, 12);
             break;
         case 10:  // a fly-over of the route, then walk to the car ahead and drive it into the bay
             b.info->playLevelStartCS = true;
@@ -313,6 +334,7 @@ SceneObject* BuildModeLevels(int mode, const Player& player) {
     SceneObject* parent = SceneObject::Create("Mode" + std::to_string(mode) + "Levels");
     parent->SetActive(false);
     for (int level = 0; level < kLevelsPerMode; ++level) BuildLevel(mode, level, parent, player);
+    for (int level = 0; level < kLevelsInMode[mode]; ++level) BuildLevel(mode, level, parent, player);
     return parent;
 }
 

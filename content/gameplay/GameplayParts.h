@@ -21,6 +21,7 @@ class Image;
 class Text;
 }  // namespace ui
 }  // namespace engine
+class DriveableEnterExit;
 class GameManager;
 class TimerController;
 
@@ -73,6 +74,28 @@ std::string DriveableBikeTemplateName(int index);
 void RegisterRidingTemplates();
 engine::SceneObject* BuildBikeHud(engine::Transform* parent);
 void PlaceParkedBikes();
+// A walking character of a roster look: capsule, walker, pick-ups, health, shooting, camera
+// states and body. EquipWalker adds what the player's walker needs to drive: its look id, the
+// finder that offers vehicles and its footfalls.
+engine::SceneObject* BuildWalker(const std::string& name, int look);
+void EquipWalker(engine::SceneObject* walker, int look);
+// Walkers the player can switch to ("PlayerCharacter_<id>", one per roster look).
+std::string WalkerTemplateName(int look);
+void RegisterWalkerTemplates();
+// The character selection of a level (display models, previous/next/select on the screen).
+void BuildCharacterSelection(engine::SceneObject* level, const Screens& screens);
+
+// Flying: the helicopter made flyable, its helipad in the plaza, its HUD and follow camera.
+inline constexpr const char* kDriveableHelicopterTemplate = "Driveable_Helicopter";
+inline constexpr const char* kDriveableBikeTemplate = "Driveable_Bike_0";
+void MakeDriveableHelicopter(engine::SceneObject* heli);
+void RegisterFlyingTemplates();
+void BuildFlying(const Screens& screens, DriveableEnterExit* coordinator);
+
+// The phone with its vehicle and character cheats, and the on-screen touch controls.
+void BuildPhone(engine::Transform* inGame);
+void BuildOnFootTouchControls(engine::Transform* inGame, DriveableEnterExit* coordinator);
+void BuildCarTouchControls(engine::Transform* carHud);
 
 // Shared look of the level props.
 std::shared_ptr<engine::Material> PropMaterial(const std::string& name, engine::Color color);

@@ -162,6 +162,8 @@ void RegisterDrivingTemplates() {
             vanish->SetEnabled(false);
             return npc;
         });
+    RegisterFlyingTemplates();
+    RegisterWalkerTemplates();
 }
 
 namespace {
@@ -251,18 +253,8 @@ void BuildDriving(const Player& player, const Screens& screens, SceneObject* car
     auto* carManager = managerObj->AddComponent<car::CarSceneManager>();
     if (carCamera) carManager->carCamera = carCamera->GetComponent<car::CarCamera>();
 
-    // The walking character: its look id and the finder that offers vehicles.
-    player.root->AddComponent<PlayerInfo>()->id = 0;
-    // The walker's body hears its own footfalls, as the clone's does.
-    if (auto* body = player.root->GetComponentInChildren<engine::Animator>()) {
-        auto* steps = body->gameObject()->AddComponent<engine::AudioSource>();
-        steps->playOnAwake = false;
-        auto* events = body->gameObject()->AddComponent<AnimationEvents>();
-        events->m_AudioSource = steps;
-        events->footStepSound.audioClips = {Sound("footstep")};
-        events->footStepSound.audioSource = steps;
-    }
-    player.root->AddComponent<DriveableFinder>();
+    // The walking character: its look id, its footfalls and the finder that offers vehicles.
+    EquipWalker(player.root, 0);
 
     SceneObject* coordObj = SceneObject::Create("DriveableEnterExit");
     auto* coordinator = coordObj->AddComponent<DriveableEnterExit>();
@@ -279,6 +271,10 @@ void BuildDriving(const Player& player, const Screens& screens, SceneObject* car
     carHud->AddComponent<DriveableExitButton>()->button = exit;
     coordinator->cameraCanvas.bike = {BuildBikeHud(in)};
     if (carCamera) coordinator->cameraCanvas.car.push_back(carCamera);
+    BuildCarTouchControls(carHud->transform());
+    BuildOnFootTouchControls(in, coordinator);
+    BuildFlying(screens, coordinator);
+    BuildPhone(in);
 
     // Parked cars round the plaza, free to take; one still has its driver, who is pulled out.
     ParkedCar(2, {9, 0, -9}, 0);

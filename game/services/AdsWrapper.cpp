@@ -288,6 +288,7 @@ void AdsWrapper::ShowAdNotAvailable() {
 }
 
 engine::Routine AdsWrapper::AdNotAvailableNotice() {
+    engine::Log::Info("AdsWrapper: no advertisement available right now");
     SetOverlay(adNotAvailable, true);
     co_await engine::RealSeconds(kAdNotAvailableSeconds);
     SetOverlay(adNotAvailable, false);

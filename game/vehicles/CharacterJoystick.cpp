@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/MethodRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -80,6 +81,15 @@ void CharacterJoystick::CreateVirtualAxes() {
     }
 }
 
+void CharacterJoystick::OnDisable() {
+    if (!isDragging && !lockedToRun) return;
+    isDragging = false;
+    isRunning = false;
+    ReturnToRest();
+    ShowOverlay(false);
+    SetLocked(false);
+}
+
 void CharacterJoystick::OnDestroy() {
     auto* e = engine::Engine::CurrentOrNull();
     auto* input = e ? e->GetSystem<engine::InputSystem>() : nullptr;
@@ -118,8 +128,16 @@ void CharacterJoystick::ShowOverlay(bool show) {
     if (unlockOverlay) unlockOverlay->SetActive(show);
 }
 
+void CharacterJoystick::SetLocked(bool locked) {
+    const bool changed = locked != lockedToRun;
+    lockedToRun = locked;
+    if (!changed) return;
+    engine::Log::Info(locked ? "Joystick locked to run" : "Joystick run lock released");
+    OnRunLockChanged.Invoke(locked);
+}
+
 void CharacterJoystick::OnPointerDown(engine::ui::PointerEventData&) {
-    lockedToRun = false;
+    SetLocked(false);
     isDragging = true;
     ShowOverlay(false);
 }
@@ -130,7 +148,6 @@ void CharacterJoystick::OnDrag(engine::ui::PointerEventData& data) {
         const Vector3 buttonWorld = runButton->position();
         const Vector2 buttonScreen = engine::ui::WorldToScreenPoint(buttonWorld);
         if (data.position.y > buttonScreen.y) {
-            lockedToRun = true;
             const Vector3 parked = ToParentLocal(buttonWorld);
             MoveKnob(parked);
             UpdateVirtualAxes(parked);
@@ -138,6 +155,7 @@ void CharacterJoystick::OnDrag(engine::ui::PointerEventData& data) {
                 if (auto* rect = unlockOverlay->GetComponent<RectTransform>()) rect->SetPosition(buttonWorld);
             }
             ShowOverlay(true);
+            SetLocked(true);
             return;
         }
     }
@@ -162,14 +180,14 @@ void CharacterJoystick::SetRunning(bool running) {
     isRunning = running;
     if (running) return;
     if (!isDragging) ReturnToRest();
-    lockedToRun = false;
+    SetLocked(false);
     ShowOverlay(false);
 }
 
 void CharacterJoystick::UnlockJoystick() {
     isRunning = false;
-    lockedToRun = false;
     ReturnToRest();
+    SetLocked(false);
     ShowOverlay(false);
 }
 

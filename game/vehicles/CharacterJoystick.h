@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Hook.h"
 #include "engine/input/Input.h"
 #include "engine/math/Vector.h"
 #include "engine/ui/EventSystem.h"
@@ -49,13 +50,16 @@ public:
     engine::VirtualAxis* m_VerticalVirtualAxis = nullptr;
     engine::Ref<engine::SceneObject> unlockOverlay;
     engine::Ref<engine::ui::Button> unlockButton;
+    // Raised when the run lock engages (true) or lets go (false), so the walker can keep running
+    // with nobody holding its run button.
+    engine::Hook<bool> OnRunLockChanged;
 
     void OnPointerDown(engine::ui::PointerEventData& data) override;
     void OnDrag(engine::ui::PointerEventData& data) override;
     void OnPointerUp(engine::ui::PointerEventData& data) override;
     // Bound to the run button and the character's sprint state by content.
     void SetRunning(bool running);
-    void OnLockToRun(bool value) { lockedToRun = value; }
+    void OnLockToRun(bool value) { SetLocked(value); }
     void UnlockJoystick();
     void UpdateVirtualAxes(engine::Vector3 value);
     void CreateVirtualAxes();
@@ -67,6 +71,8 @@ public:
 
     void OnCreate() override;
     void OnStart() override;
+    // Hidden under the finger (the HUD it sits on went away), the knob lets go: no axis stays held.
+    void OnDisable() override;
     void OnDestroy() override;
 
 private:
@@ -77,6 +83,7 @@ private:
     void MoveKnob(engine::Vector3 local);
     void ReturnToRest();
     void ShowOverlay(bool show);
+    void SetLocked(bool locked);
     bool registeredX_ = false;
     bool registeredY_ = false;
 };

@@ -37,14 +37,25 @@ void ThirdPersonCharacter::OnUpdate() {
         }
         input = Vector3::ClampMagnitude(forward * v + right * h, 1.0f);
     }
+    const bool wasRunning = running_;
     running_ =
         input.SqrMagnitude() > 0 && (runHeld_ || runLocked_ || engine::Input::GetKey(engine::KeyCode::LeftShift) ||
                                      engine::Input::GetKey(engine::KeyCode::RightShift));
     Vector3 horizontal = input * (running_ ? runSpeed : walkSpeed);
     if (input.SqrMagnitude() > 1e-4f) {
-        engine::Quaternion want = engine::Quaternion::LookRotation(input, Vector3::up);
+        // Backing off toward the camera keeps the face away from it: turning round would swing the
+        // following camera round with the walker, and the stick would then point the other way.
+        Vector3 facing = input;
+        if (cameraTransform && backpedal) {
+            const Vector3 forward =
+                Vector3::Normalize(Vector3::ProjectOnPlane(cameraTransform->forward(), Vector3::up));
+            const float along = Vector3::Dot(input, forward);
+            if (along < 0) facing = input - forward * (2.0f * along);
+        }
+        engine::Quaternion want = engine::Quaternion::LookRotation(facing, Vector3::up);
         transform()->SetRotation(engine::Quaternion::RotateTowards(transform()->rotation(), want, turnSpeed * dt));
     }
+    if (running_ != wasRunning) OnSprintStateChanged.Invoke(running_);
     if (controller_->isGrounded() && verticalSpeed_ < 0)
         verticalSpeed_ = -2.0f;  // keep pressed onto the ground so slopes and steps stay grounded
     else

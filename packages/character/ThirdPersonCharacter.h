@@ -7,6 +7,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
+#include "engine/core/Hook.h"
 #include "engine/physics/CharacterController.h"
 
 namespace character {
@@ -20,6 +21,8 @@ public:
     // Movement is relative to this transform's heading (the live camera); world axes when empty.
     engine::Ref<engine::Transform> cameraTransform;
     bool canMove = true;
+    // Walking toward the camera steps backwards, still facing away from it.
+    bool backpedal = true;
 
     // The body's animation controller; found on this object or below it when left empty.
     engine::Ref<engine::Animator> animator;
@@ -38,6 +41,12 @@ public:
     void SetRunning(bool running) { runHeld_ = running; }
     // Toggles a run lock that keeps running without holding anything.
     void OnLockToRun() { runLocked_ = !runLocked_; }
+    void SetRunLock(bool locked) { runLocked_ = locked; }
+    bool runHeld() const { return runHeld_; }
+    bool runLocked() const { return runLocked_; }
+    // Sprint state: raised by this walker whenever it starts or stops running (an on-screen
+    // joystick follows it to offer its run lock).
+    engine::Hook<bool> OnSprintStateChanged;
     bool isRunning() const { return running_; }
     bool isGrounded() const;
     engine::Vector3 velocity() const { return velocity_; }

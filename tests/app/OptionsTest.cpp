@@ -79,6 +79,7 @@ TEST(OptionsTest, HelpDocumentsEveryOption) {
 TEST(OptionsTest, RejectsRunsDatesAndLevelsThatDoNotExist) {
     const std::string clockError = "--clock needs a time as YYYY-MM-DDTHH:MM:SS";
     const std::string startError = "--start needs MODE:LEVEL with a mode from 0 to 2 and a level from 0 to 3";
+    const std::string startError = "--start needs MODE:LEVEL with a mode from 0 to 2 and a level the mode has (0 to 3 in mode 0, 0 to 2 in mode 1, 0 to 2 in mode 2)";
     const std::string countError = "--seconds and --frame-step give more frames than a run can count";
     const struct {
         std::vector<std::string> args;
@@ -104,6 +105,7 @@ TEST(OptionsTest, RejectsRunsDatesAndLevelsThatDoNotExist) {
         {{"--start", "9:9"}, startError},
         {{"--start", "3:0"}, startError},
         {{"--start", "0:4"}, startError},
+        {{"--start", "1:3"}, startError},
         {{"--start", "-1:0"}, startError},
         {{"--start", "0:"}, startError},
         {{"--start", "0:1:2"}, startError},

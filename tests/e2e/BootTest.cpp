@@ -154,6 +154,7 @@ TEST(BootTest, CommandLinesAndInputFilesThatCannotRunEndWithStatusTwo) {
         {{"--seconds", "10", "--frame-step", "1e-300"},
          "citydrive: --seconds and --frame-step give more frames than a run can count"},
         {{"--start", "9:9"}, "citydrive: --start needs MODE:LEVEL with a mode from 0 to 2 and a level from 0 to 3"},
+        {{"--start", "9:9"}, "citydrive: --start needs MODE:LEVEL with a mode from 0 to 2 and a level the mode has (0 to 3 in mode 0, 0 to 2 in mode 1, 0 to 2 in mode 2)"},
         {{"--clock", "2023-02-30T10:00:00"}, "citydrive: --clock needs a time as YYYY-MM-DDTHH:MM:SS"},
         {{"--clock", "2024-01-01T-1:00:00"}, "citydrive: --clock needs a time as YYYY-MM-DDTHH:MM:SS"},
         {{"--input", "/dev/zero"}, "citydrive: input file /dev/zero, not a regular file or a pipe"},

@@ -223,3 +223,60 @@ TEST_F(WalkerBodyTest, TheGaitPlaysAtTheRateTheGroundSpeedAsksFor) {
     StepSeconds(0.5f);
     EXPECT_FLOAT_EQ(body->speed, 1.0f);
 }
+
+TEST_F(CharacterTest, TheSprintStateIsAnnouncedOnceWhenRunningStartsAndOnceWhenItStops) {
+    std::vector<bool> heard;
+    auto sub = walker->OnSprintStateChanged.Subscribe([&](bool running) { heard.push_back(running); });
+    walker->SetRunning(true);
+    StepSeconds(0.5f);
+    EXPECT_TRUE(heard.empty()) << "the run button alone, standing still, is no run";
+    Key(KeyCode::W, true);
+    StepSeconds(0.5f);
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    walker->SetRunning(false);
+    StepSeconds(0.5f);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    // A run lock runs on with nothing held.
+    walker->SetRunLock(true);
+    StepSeconds(0.5f);
+    EXPECT_TRUE(walker->isRunning());
+    Key(KeyCode::W, false);
+    StepSeconds(0.5f);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, true, false})) << "stopping ends the run";
+}
+
+TEST_F(CharacterTest, BackingOffTowardTheCameraKeepsTheWalkerFacingAwayFromIt) {
+    SceneObject* cam = Make("Camera");
+    cam->transform()->SetPosition({0, 2, -4});  // behind the walker, looking along +z
+    walker->cameraTransform = cam->transform();
+    struct Case {
+        KeyCode side;  // KeyCode::None: straight back
+        float wantX;   // sign of the sideways step
+        float faceX;   // sign of the facing's sideways part
+    };
+    for (Case c : {Case{KeyCode::None, 0, 0}, Case{KeyCode::D, 1, 1}, Case{KeyCode::A, -1, -1}}) {
+        walker->transform()->SetPositionAndRotation({0, walker->transform()->position().y, 0}, Quaternion::identity);
+        Key(KeyCode::S, true);
+        if (c.side != KeyCode::None) Key(c.side, true);
+        StepSeconds(1.0f);
+        Key(KeyCode::S, false);
+        if (c.side != KeyCode::None) Key(c.side, false);
+        Step();
+        const Vector3 p = walker->transform()->position();
+        const Vector3 f = walker->transform()->forward();
+        EXPECT_LT(p.z, -1.0f) << "it moved toward the camera";
+        EXPECT_GT(f.z, 0.5f) << "still facing away from the camera";
+        if (c.wantX == 0) {
+            EXPECT_NEAR(p.x, 0, 0.05f);
+            EXPECT_NEAR(f.x, 0, 0.01f);
+        } else {
+            EXPECT_GT(p.x * c.wantX, 0.5f);
+            EXPECT_GT(f.x * c.faceX, 0.3f);
+        }
+    }
+    walker->backpedal = false;
+    walker->transform()->SetPositionAndRotation({0, walker->transform()->position().y, 0}, Quaternion::identity);
+    Key(KeyCode::S, true);
+    StepSeconds(1.0f);
+    EXPECT_LT(walker->transform()->forward().z, -0.9f) << "without backing off it turns round";
+}
