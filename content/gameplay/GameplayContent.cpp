@@ -91,7 +91,7 @@ engine::SceneObject* BuildGameplayContent() {
     gameplay::Screens screens = gameplay::BuildScreens(player);
     SceneObject* modes[kGameplayModeCount];
     for (int m = 0; m < kGameplayModeCount; ++m) modes[m] = gameplay::BuildModeLevels(m, player);
-    if (engine::Transform* heliLevel = modes[0]->transform()->Find("Level3"))
+    if (engine::Transform* heliLevel = modes[0]->transform()->Find("Level4"))
         gameplay::BuildCharacterSelection(heliLevel->gameObject(), screens);
 
     SceneObject::Create("ParkingBehaviour")->AddComponent<ParkingBehaviour>();

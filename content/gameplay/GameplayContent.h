@@ -11,10 +11,8 @@ class SceneObject;
 namespace content {
 
 inline constexpr int kGameplayModeCount = 3;
-inline constexpr int kLevelsPerMode = 4;  // LevelSelect_<m>.totalLevels
-inline constexpr int kLevelsPerMode = 3;  // LevelSelect_<m>.totalLevels of modes 1 and 2
 // Levels of each mode (LevelSelect_<m>.totalLevels): the open world has a helicopter level more.
-inline constexpr int kLevelsInMode[3] = {4, 3, 3};
+inline constexpr int kLevelsInMode[3] = {5, 4, 4};
 inline constexpr int kModeWinReward[kGameplayModeCount] = {1000, 1500, 2000};
 
 // Builds everything and returns the "GameManager" object (made last, so its set-up finds every

@@ -261,7 +261,7 @@ void BuildLevel(int mode, int level, SceneObject* parent, const Player& player) 
             b.Pickup("Gem2", {-12, 0, 18}, CollectibleType::Gem, 1);
             b.WinGate("Flag", {-15, 0, 24}, {4, 2, 2});
             break;
-        case 3:  // pick a character, take the helicopter from its pad and land it on the tower across the plaza
+        case 4:  // pick a character, take the helicopter from its pad and land it on the tower across the plaza
             b.LandingPad("RoofPad", {-18, 0, 18}, 12);
             break;
         case 10:  // a fly-over of the route, then walk to the car ahead and drive it into the bay
@@ -333,7 +333,6 @@ std::shared_ptr<engine::Material> PropMaterial(const std::string& name, Color co
 SceneObject* BuildModeLevels(int mode, const Player& player) {
     SceneObject* parent = SceneObject::Create("Mode" + std::to_string(mode) + "Levels");
     parent->SetActive(false);
-    for (int level = 0; level < kLevelsPerMode; ++level) BuildLevel(mode, level, parent, player);
     for (int level = 0; level < kLevelsInMode[mode]; ++level) BuildLevel(mode, level, parent, player);
     return parent;
 }

@@ -78,8 +78,7 @@ TEST(OptionsTest, HelpDocumentsEveryOption) {
 // is not there are command-line errors (status 2 in main), never something else played instead.
 TEST(OptionsTest, RejectsRunsDatesAndLevelsThatDoNotExist) {
     const std::string clockError = "--clock needs a time as YYYY-MM-DDTHH:MM:SS";
-    const std::string startError = "--start needs MODE:LEVEL with a mode from 0 to 2 and a level from 0 to 3";
-    const std::string startError = "--start needs MODE:LEVEL with a mode from 0 to 2 and a level the mode has (0 to 3 in mode 0, 0 to 2 in mode 1, 0 to 2 in mode 2)";
+    const std::string startError = "--start needs MODE:LEVEL with a mode from 0 to 2 and a level the mode has (0 to 4 in mode 0, 0 to 3 in mode 1, 0 to 3 in mode 2)";
     const std::string countError = "--seconds and --frame-step give more frames than a run can count";
     const struct {
         std::vector<std::string> args;
@@ -104,8 +103,8 @@ TEST(OptionsTest, RejectsRunsDatesAndLevelsThatDoNotExist) {
         {{"--clock", "0000-01-01T10:00:00"}, clockError},
         {{"--start", "9:9"}, startError},
         {{"--start", "3:0"}, startError},
-        {{"--start", "0:4"}, startError},
-        {{"--start", "1:3"}, startError},
+        {{"--start", "0:5"}, startError},
+        {{"--start", "1:4"}, startError},
         {{"--start", "-1:0"}, startError},
         {{"--start", "0:"}, startError},
         {{"--start", "0:1:2"}, startError},
@@ -121,7 +120,8 @@ TEST(OptionsTest, RejectsRunsDatesAndLevelsThatDoNotExist) {
         {{"--clock", "2024-02-29T23:59:59"}},
         {{"--clock", "2000-02-29 00:00:00"}},
         {{"--clock", "2023-12-31T00:00:00"}},
-        {{"--start", "2:2"}},
+        {{"--start", "2:3"}},
+        {{"--start", "0:4"}},
         {{"--start", "0:0"}},
         {{"--seconds", "86400", "--frame-step", "0.0001"}},
     };

@@ -25,13 +25,13 @@ void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines
         from = at + line.size();
     }
 }
-const std::string kFlyInput = std::string(CITYDRIVE_E2E_INPUTS) + "/heli_mode0_level3.jsonl";
+const std::string kFlyInput = std::string(CITYDRIVE_E2E_INPUTS) + "/heli_mode0_level4.jsonl";
 const std::string kJoystickInput = std::string(CITYDRIVE_E2E_INPUTS) + "/joystick_mode0_level0.jsonl";
 }  // namespace
 
 TEST(FlyTest, APhoneHelicopterIsWalkedToFlownLandedAndLeftForOneRewardedAd) {
     auto dir = e2e::MakeTempDir("fly");
-    auto r = RunCitydrive({"--headless", "--start", "0:3", "--data-dir", dir.string(), "--seed", "7", "--ads", "reward",
+    auto r = RunCitydrive({"--headless", "--start", "0:4", "--data-dir", dir.string(), "--seed", "7", "--ads", "reward",
                            "--input", kFlyInput});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ExpectInOrder(r.out, {"[info] Character 1 selected", "[info] Phone opened", "[info] Ads: rewarded ad shown",
@@ -52,7 +52,7 @@ TEST(FlyTest, APhoneHelicopterIsWalkedToFlownLandedAndLeftForOneRewardedAd) {
 
 TEST(FlyTest, WithNoAdvertisementAvailableThePhoneSpawnsNothingAndTheNoticeIsShown) {
     auto dir = e2e::MakeTempDir("fly-noad");
-    auto r = RunCitydrive({"--headless", "--start", "0:3", "--data-dir", dir.string(), "--seed", "7", "--ads",
+    auto r = RunCitydrive({"--headless", "--start", "0:4", "--data-dir", dir.string(), "--seed", "7", "--ads",
                            "unavailable", "--input", kFlyInput});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ExpectInOrder(r.out, {"[info] Phone opened", "[info] Ads: rewarded ad not available",
@@ -76,7 +76,7 @@ TEST(FlyTest, TheSameFlightReplaysToTheSameState) {
     std::string hashes[2];
     for (auto& h : hashes) {
         auto dir = e2e::MakeTempDir("fly-hash");
-        auto r = RunCitydrive({"--headless", "--start", "0:3", "--data-dir", dir.string(), "--seed", "11", "--ads",
+        auto r = RunCitydrive({"--headless", "--start", "0:4", "--data-dir", dir.string(), "--seed", "11", "--ads",
                                "reward", "--input", kFlyInput, "--state-hash"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const auto at = r.out.find("State hash: ");

@@ -296,16 +296,14 @@ TEST_F(GameManagerTest, UnlockingRaisesTheStoredLevelOnlyFromTheCurrentOneAndNev
 TEST_F(GameManagerTest, NextReloadsTheSceneWithTheFollowingLevelAndAfterTheLastOneStartsTheModeOver) {
     struct Case {
         int mode, level, nextMode, nextLevel;
-    } cases[] = {{0, 0, 0, 1}, {0, 1, 0, 2}, {0, 2, 0, 3}, {0, 3, 0, 0}, {2, 3, 2, 0}};
-    } cases[] = {{0, 0, 0, 1}, {0, 1, 0, 2}, {0, 2, 0, 3}, {0, 3, 0, 0}, {2, 2, 2, 0}};
+    } cases[] = {{0, 0, 0, 1}, {0, 1, 0, 2}, {0, 2, 0, 3}, {0, 3, 0, 4}, {0, 4, 0, 0}, {2, 2, 2, 3}, {2, 3, 2, 0}};
     for (const Case& c : cases) {
         setup()->sModeIndex = c.mode;
         setup()->sLevelIndex = c.level;
-        // As many levels as the open world has (four); the other modes' data stop at three.
+        // As many levels as the mode has in the game (the open world has one more than the others).
         Options opt;
-        opt.levels = 4;
+        opt.levels = content::kLevelsInMode[c.mode];
         world.StartScene(
-            3, [this] { MakeGame(Options{.levels = content::kLevelsPerMode}); }, "Gameplay");
             3, [this, opt] { MakeGame(opt); }, "Gameplay");
         Step();
         engine::Ref<GameManager> first(gm);

@@ -121,7 +121,7 @@ TEST_P(StaleSelectionTest, ASkippedLevelGridKeepsAValidIndexAndMendsAStaleOne) {
 
 INSTANTIATE_TEST_SUITE_P(Stale, StaleSelectionTest,
                          ::testing::Values(StaleCase{"ValidIsKept", 1, 2, 1}, StaleCase{"LockedFallsBack", 2, 0, 0},
-                                           StaleCase{"BeyondTheModeClamps", 7, 4, 3},
+                                           StaleCase{"BeyondTheModeClamps", 7, 5, 4},
                                            StaleCase{"NegativeClamps", -3, 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
