@@ -214,6 +214,12 @@ const char* NavMeshFileStatusName(NavMeshFileStatus status) {
 
 namespace nav_internal {
 
+uint64_t BakedPayloadChecksum(std::span<const unsigned char> payload) {
+    Fnv f;
+    f.Bytes(payload.data(), payload.size());
+    return f.h;
+}
+
 std::vector<unsigned char> WriteBakedNavMesh(const dtNavMesh& mesh, const AreaFlags& flags,
                                              const NavMeshBuildSettings& settings, uint64_t digest) {
     Writer payload;
@@ -243,6 +249,7 @@ std::vector<unsigned char> WriteBakedNavMesh(const dtNavMesh& mesh, const AreaFl
     w.Put(tiles);
     w.Put(check.h);
     w.PutBytes(payload.out.data(), payload.out.size());
+    static_assert(kBakedChecksumOffset + sizeof(uint64_t) == kBakedHeaderBytes);
     return std::move(w.out);
 }
 
@@ -270,9 +277,8 @@ ReadResult ReadBakedNavMesh(std::span<const unsigned char> bytes, uint64_t expec
     if (!in.Get(s) || !in.Get(mp) || !in.Get(maxTiles) || !in.Get(maxPolys) || !in.Get(flags.flagOfArea) ||
         !in.Get(tileCount) || !in.Get(checksum))
         return damaged("truncated header");
-    Fnv check;
-    check.Bytes(in.rest().data(), in.left());
-    if (check.h != checksum) return damaged("checksum does not match the contents");
+    if (in.offset() != kBakedHeaderBytes) return damaged("truncated header");
+    if (BakedPayloadChecksum(in.rest()) != checksum) return damaged("checksum does not match the contents");
     if (digest != expectedDigest) {
         r.status = NavMeshFileStatus::Mismatch;
         r.problem = "baked from other geometry or settings";

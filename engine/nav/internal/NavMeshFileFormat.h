@@ -18,6 +18,11 @@
 
 namespace engine::nav_internal {
 
+// The header's size, where its checksum sits, and the checksum over everything after the header.
+constexpr size_t kBakedHeaderBytes = 156;
+constexpr size_t kBakedChecksumOffset = 148;
+uint64_t BakedPayloadChecksum(std::span<const unsigned char> payload);
+
 std::vector<unsigned char> WriteBakedNavMesh(const dtNavMesh& mesh, const AreaFlags& flags,
                                              const NavMeshBuildSettings& settings, uint64_t digest);
 
