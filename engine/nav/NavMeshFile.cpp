@@ -112,6 +112,8 @@ std::string CheckTile(const unsigned char* data, size_t size, int maxPolys) {
     if (h.vertCount < 0 || h.polyCount < 0 || h.maxLinkCount < 0 || h.detailMeshCount < 0 || h.detailVertCount < 0 ||
         h.detailTriCount < 0 || h.bvNodeCount < 0 || h.offMeshConCount != 0)
         return "a tile has negative counts or off-mesh links";
+    // Detour threads its free list through the links from the last one down: a tile needs one.
+    if (h.maxLinkCount < 1) return "a tile has no room for links";
     if (h.polyCount > maxPolys) return "a tile has more polygons than the mesh allows";
     if (h.detailMeshCount != h.polyCount) return "a tile's detail meshes do not match its polygons";
     if (!TileSizeMatches(h, size)) return "a tile's size does not match its counts";
@@ -156,6 +158,8 @@ std::string CheckTile(const unsigned char* data, size_t size, int maxPolys) {
         }
         dtPolyDetail d;
         std::memcpy(&d, data + detailAt + sizeof(dtPolyDetail) * static_cast<size_t>(i), sizeof d);
+        // Nearest-point queries walk a polygon's detail triangles and assume there is one.
+        if (d.triCount < 1) return "a polygon has no detail triangles";
         if (static_cast<int64_t>(d.vertBase) + d.vertCount > h.detailVertCount ||
             static_cast<int64_t>(d.triBase) + d.triCount > h.detailTriCount)
             return "a detail mesh reaches outside its tile";

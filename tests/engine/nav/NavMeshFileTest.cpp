@@ -221,6 +221,13 @@ TEST_F(NavFileTest, ForgedTilesWithAFittingChecksumAreRefused) {
         return reinterpret_cast<dtPoly*>(b.data() + polysAt +
                                          ((12 * static_cast<size_t>(h->vertCount) + 3) & ~size_t{3}));
     };
+    auto firstDetail = [&](std::vector<unsigned char>& b) {
+        const dtMeshHeader* h = header(b);
+        const size_t at = polysAt + ((12 * static_cast<size_t>(h->vertCount) + 3) & ~size_t{3}) +
+                          sizeof(dtPoly) * static_cast<size_t>(h->polyCount) +
+                          sizeof(dtLink) * static_cast<size_t>(h->maxLinkCount);
+        return reinterpret_cast<dtPolyDetail*>(b.data() + at);
+    };
     struct Case {
         const char* what;
         std::function<void(std::vector<unsigned char>&)> forge;
@@ -233,6 +240,10 @@ TEST_F(NavFileTest, ForgedTilesWithAFittingChecksumAreRefused) {
         {"off-mesh links", [&](auto& b) { header(b)->offMeshConCount = 1; }, "off-mesh"},
         {"corner outside", [&](auto& b) { firstPoly(b)->verts[0] = 60000; }, "vertex outside"},
         {"neighbour outside", [&](auto& b) { firstPoly(b)->neis[0] = 0x7000; }, "neighbour outside"},
+        // Both of these once crashed a query on the loaded mesh (found by the fuzz target).
+        {"no links", [&](auto& b) { header(b)->maxLinkCount = 0; }, "no room for links"},
+        {"a polygon without detail", [&](auto& b) { firstDetail(b)->triCount = 0; }, "no detail triangles"},
+        {"detail past the end", [&](auto& b) { firstDetail(b)->triBase = 1000; }, "detail mesh reaches outside"},
         {"corner count", [&](auto& b) { firstPoly(b)->vertCount = 9; }, "malformed polygon"},
         {"tile count", [&](auto& b) { b[engine::nav_internal::kBakedChecksumOffset - 4] = 1; },
          "bytes after the last tile"},
