@@ -17,7 +17,7 @@ run() {  # binary, filter, json file
 }
 run bench/game/core/bench_game_core 'BM_EventBusRaise/10$|BM_PlainLoop/10$' bus "$@"
 run bench/engine/core/bench_engine_core 'BM_DestroyMany|BM_HookInvoke/10$|BM_TickIdleComponents' core "$@"
-run bench/content/bench_content 'BM_CityIdleFrame|BM_CityTeardown/13$|BM_CityStartup|BM_CityNav' city "$@"
+run bench/content/bench_content 'BM_CityIdleFrame|BM_CityTeardown/13$|BM_CityStartup|BM_CityNavLoad|BM_CityNavBake/3$' city "$@"
 run bench/engine/physics/bench_engine_physics 'BM_Step(Engine|Bullet)/(10|100|1000)$' physics "$@"
 # Start-up: headless from launch to the first gameplay frame (frame 3 with --start), the first
 # start in a fresh data folder (it synthesises and caches the sound bank) and then warm starts.
