@@ -18,6 +18,8 @@
 #include "engine/profile/AllocationCounter.h"
 #include "engine/render/Camera.h"
 #include "engine/render/IRenderer.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/RenderSystem.h"
 
 namespace {
@@ -138,6 +140,7 @@ void BM_CityStartup(benchmark::State& state) {
     BakedCity& baked = BakedCity::Get();
     engine::Log::SetStdout(false);
     int objects = 0;
+    double triangles = 0;  // drawn by the city's own meshes (unit primitives count as theirs)
     for (auto _ : state) {
         state.PauseTiming();
         auto* e = new engine::Engine();
@@ -154,10 +157,14 @@ void BM_CityStartup(benchmark::State& state) {
         e->Tick(kFrame);
         state.PauseTiming();
         objects = e->ObjectCount();
+        triangles = 0;
+        for (auto* f : city->GetComponentsInChildren<engine::MeshFilter>())
+            if (f->sharedMesh) triangles += static_cast<double>(f->sharedMesh->triangles().size() / 3);
         delete e;
         state.ResumeTiming();
     }
     state.counters["objects"] = objects;
+    state.counters["triangles"] = triangles;
     engine::Log::SetStdout(true);
 }
 BENCHMARK(BM_CityStartup)->Unit(benchmark::kMillisecond);

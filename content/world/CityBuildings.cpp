@@ -28,10 +28,12 @@ std::vector<Wall> WallsOf(Vector3 size) {
             {Vector3::back, Vector3::left, size.x, size.z * 0.5f}};
 }
 
-// Rows of window panes on every wall between heights y0 and y1 (above the footprint's centre).
+// Rows of window panes between heights y0 and y1 (above the footprint's centre) on every wall, or
+// with `facing` set only on the two walls facing along it (a terrace house's neighbours hide the rest).
 void WindowRows(GeometryBatch& panes, Vector3 foot, Vector3 size, float y0, float y1, float floorHeight, float bay,
-                float paneWidth, float paneHeight) {
+                float paneWidth, float paneHeight, Vector3 facing = Vector3::zero) {
     for (const Wall& w : WallsOf(size)) {
+        if (facing.SqrMagnitude() > 0 && std::fabs(Vector3::Dot(w.normal, facing)) < 0.5f) continue;
         const int bays = std::max(1, static_cast<int>(w.width / bay));
         const float step = w.width / static_cast<float>(bays);
         for (float y = y0; y + paneHeight <= y1 + 0.01f; y += floorHeight)
@@ -144,9 +146,9 @@ void Terrace(MaterialBatches& mb, engine::RandomGenerator& rng, Vector3 start, V
                 .Box(face + f.normal * 0.7f + Vector3{0, 3.2f, 0},
                      alongX ? Vector3{width - 1, 0.15f, 1.4f} : Vector3{1.4f, 0.15f, width - 1});
             mb.For(m.shopSign).Quad(face + Vector3{0, 3.75f, 0}, f.along, Vector3::up, width * 0.5f - 1.0f, 0.35f);
-            WindowRows(mb.For(m.window), foot, size, 4.6f, h - 0.6f, 3.1f, 2.8f, 1.1f, 1.5f);
+            WindowRows(mb.For(m.window), foot, size, 4.6f, h - 0.6f, 3.1f, 2.8f, 1.1f, 1.5f, out);
         } else {
-            WindowRows(mb.For(m.window), foot, size, 1.3f, h - 0.6f, 3.1f, 2.8f, 1.1f, 1.5f);
+            WindowRows(mb.For(m.window), foot, size, 1.3f, h - 0.6f, 3.1f, 2.8f, 1.1f, 1.5f, out);
             Door(mb.For(m.door), foot, size, out, width * 0.3f, 1.1f, 2.2f);
         }
         // Cornice along the street side.

@@ -35,6 +35,11 @@ void GeometryBatch::Quad(Vector3 center, Vector3 right, Vector3 up, float halfWi
         indices_.insert(indices_.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
 }
 
+void GeometryBatch::FlatQuad(Vector3 center, float sizeX, float sizeZ) {
+    // Cross(forward, right) is up.
+    Quad(center, Vector3::forward, Vector3::right, sizeZ * 0.5f, sizeX * 0.5f);
+}
+
 namespace {
 void BoxFaces(GeometryBatch& g, Vector3 c, Vector3 size, Vector3 ax, Vector3 az, bool bottom) {
     const Vector3 ay = Vector3::up;

@@ -23,6 +23,8 @@ public:
     // A flat quad: centre, half extents along `right` and `up` (unit vectors); it faces
     // Cross(right, up) seen as our left-handed frame's outward normal.
     void Quad(engine::Vector3 center, engine::Vector3 right, engine::Vector3 up, float halfWidth, float halfHeight);
+    // A horizontal rectangle facing up (markings, paint): two triangles.
+    void FlatQuad(engine::Vector3 center, float sizeX, float sizeZ);
     // An axis-aligned box; `yaw` degrees turns it about its centre.
     void Box(engine::Vector3 center, engine::Vector3 size, float yaw = 0);
     // A box without its bottom face (standing on something): saves a sixth of the triangles.

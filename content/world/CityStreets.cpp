@@ -25,6 +25,12 @@ struct Frame {
     Vector3 Across() const { return alongX ? Vector3::forward : Vector3::right; }
 };
 
+// Road paint lies flat just above the asphalt: one upward quad per stripe.
+void Paint(GeometryBatch& g, const Frame& f, float along, float across, float alongSize, float acrossSize) {
+    const Vector3 size = f.S(alongSize, 0, acrossSize);
+    g.FlatQuad(f.P(along, 0.04f, across), size.x, size.z);
+}
+
 void NavBox(engine::SceneObject* nav, Vector3 center, Vector3 size, int area) {
     nav->AddComponent<engine::NavMeshSource>()->SetBox(center, size, area);
 }
@@ -33,7 +39,7 @@ void Lamp(MaterialBatches& mb, engine::SceneObject* posts, const Frame& f, float
           float towardRoad) {
     const CityMaterials& m = Materials();
     const Vector3 foot = f.P(along, 0.12f, across);
-    mb.For(m.metal).Prism(foot, 0.11f, 0.08f, 6.6f, 6);
+    mb.For(m.metal).Prism(foot, 0.11f, 0.08f, 6.6f, 4);
     const Vector3 armMid = f.P(along, 6.5f, across + towardRoad * 0.9f);
     mb.For(m.metal).Box(armMid, f.S(0.12f, 0.12f, 1.9f));
     mb.For(m.lampHead).Box(f.P(along, 6.38f, across + towardRoad * 1.75f), f.S(0.38f, 0.16f, 0.75f));
@@ -52,7 +58,6 @@ void BuildStreet(const StreetLayout& L, int i, bool alongX, MaterialBatches& mb,
     const float roadHalf = L.roadWidth * 0.5f;
     // Streets along z lie a hair above those along x where they cross, so the surfaces never fight.
     const float roadTop = alongX ? 0.02f : 0.025f;
-    const float markTop = 0.04f;
     const float paveTop = L.pavementTop();
     const float pathMid = roadHalf + L.footpathWidth * 0.5f;
 
@@ -69,21 +74,18 @@ void BuildStreet(const StreetLayout& L, int i, bool alongX, MaterialBatches& mb,
         const float markedLength = (a1 - a0) - 2 * marksFrom;
 
         // Centre: a double yellow line; lanes: white dashes, three metres on, six off.
-        for (float side : {-0.15f, 0.15f})
-            mb.For(m.markingYellow).Box(f.P(mid, markTop - 0.01f, side), f.S(markedLength, 0.02f, 0.12f));
+        for (float side : {-0.15f, 0.15f}) Paint(mb.For(m.markingYellow), f, mid, side, markedLength, 0.12f);
         for (float lane : {-L.laneWidth, L.laneWidth})
             for (float a = a0 + marksFrom; a + 3.0f <= a1 - marksFrom; a += 9.0f)
-                mb.For(m.marking).Box(f.P(a + 1.5f, markTop - 0.01f, lane), f.S(3.0f, 0.02f, 0.12f));
+                Paint(mb.For(m.marking), f, a + 1.5f, lane, 3.0f, 0.12f);
         // Stop lines just before each zebra, across the lanes coming up to the junction.
         const float stopAt = crossing - L.crossingWidth() * 0.5f - 0.6f;
-        mb.For(m.marking).Box(f.P(a1 - stopAt, markTop - 0.01f, rightSide * roadHalf * 0.5f),
-                              f.S(0.45f, 0.02f, roadHalf - 0.3f));
-        mb.For(m.marking).Box(f.P(a0 + stopAt, markTop - 0.01f, -rightSide * roadHalf * 0.5f),
-                              f.S(0.45f, 0.02f, roadHalf - 0.3f));
+        Paint(mb.For(m.marking), f, a1 - stopAt, rightSide * roadHalf * 0.5f, 0.45f, roadHalf - 0.3f);
+        Paint(mb.For(m.marking), f, a0 + stopAt, -rightSide * roadHalf * 0.5f, 0.45f, roadHalf - 0.3f);
         // Zebra crossings at both ends of the block: stripes run with the traffic.
         for (float at : {a0 + crossing, a1 - crossing}) {
             for (float s = -roadHalf + 1.0f; s <= roadHalf - 0.9f; s += 1.1f)
-                mb.For(m.marking).Box(f.P(at, markTop - 0.01f, s), f.S(L.crossingWidth(), 0.02f, 0.55f));
+                Paint(mb.For(m.marking), f, at, s, L.crossingWidth(), 0.55f);
             // People walk the crossing at pavement height, so kerb, crossing and kerb join up.
             NavBox(nav, f.P(at, paveTop * 0.5f, 0), f.S(L.crossingWidth(), paveTop, L.roadWidth), L.footpathArea);
         }

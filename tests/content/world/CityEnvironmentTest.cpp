@@ -238,8 +238,8 @@ TEST(CityEnvironment, StreetsCarryZebraCrossingsStopLinesAndLaneDashes) {
         EXPECT_GT(countIn(a1 - c - w - 1.2f, a1 - c - w, z - 7, z - 0.1f), 0) << "block " << j;
         EXPECT_GT(countIn(a0 + c + w, a0 + c + w + 1.2f, z + 0.1f, z + 7), 0) << "block " << j;
         // Lane dashes between the lanes of each direction, mid-block.
-        EXPECT_GT(countIn(a0 + 20, a1 - 20, z - 3.6f, z - 3.4f), 20);
-        EXPECT_GT(countIn(a0 + 20, a1 - 20, z + 3.4f, z + 3.6f), 20);
+        EXPECT_GE(countIn(a0 + 20, a1 - 20, z - 3.6f, z - 3.4f), 16);
+        EXPECT_GE(countIn(a0 + 20, a1 - 20, z + 3.4f, z + 3.6f), 16);
     }
 }
 
