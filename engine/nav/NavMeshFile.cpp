@@ -85,9 +85,12 @@ private:
     size_t at_ = 0;
 };
 
+// Coordinates a world can have: finite and within a few thousand kilometres, so no tile range
+// computed from them runs into the billions.
+constexpr float kMaxCoordinate = 1e7f;
 bool Finite(const float* v, int n) {
     for (int i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
+        if (!std::isfinite(v[i]) || std::fabs(v[i]) > kMaxCoordinate) return false;
     return true;
 }
 
@@ -118,7 +121,7 @@ std::string CheckTile(const unsigned char* data, size_t size, int maxPolys) {
     if (h.detailMeshCount != h.polyCount) return "a tile's detail meshes do not match its polygons";
     if (!TileSizeMatches(h, size)) return "a tile's size does not match its counts";
     if (!Finite(h.bmin, 3) || !Finite(h.bmax, 3) || !std::isfinite(h.bvQuantFactor))
-        return "a tile has non-finite bounds";
+        return "a tile has bounds out of range";
 
     auto a4 = [](size_t n) { return (n + 3) & ~size_t{3}; };
     size_t at = a4(sizeof(dtMeshHeader));
@@ -138,12 +141,12 @@ std::string CheckTile(const unsigned char* data, size_t size, int maxPolys) {
     for (int v = 0; v < h.vertCount * 3; ++v) {
         float f;
         std::memcpy(&f, data + vertsAt + static_cast<size_t>(v) * 4, 4);
-        if (!std::isfinite(f)) return "a tile has a non-finite vertex";
+        if (!Finite(&f, 1)) return "a tile has a vertex out of range";
     }
     for (int v = 0; v < h.detailVertCount * 3; ++v) {
         float f;
         std::memcpy(&f, data + detailVertsAt + static_cast<size_t>(v) * 4, 4);
-        if (!std::isfinite(f)) return "a tile has a non-finite detail vertex";
+        if (!Finite(&f, 1)) return "a tile has a detail vertex out of range";
     }
     for (int i = 0; i < h.polyCount; ++i) {
         dtPoly p;
@@ -219,9 +222,18 @@ const char* NavMeshFileStatusName(NavMeshFileStatus status) {
 namespace nav_internal {
 
 uint64_t BakedPayloadChecksum(std::span<const unsigned char> payload) {
-    Fnv f;
-    f.Bytes(payload.data(), payload.size());
-    return f.h;
+    // Eight bytes a step (then the tail byte by byte): the city's file is megabytes, and a
+    // byte-wise pass alone would cost more than the rest of the load.
+    uint64_t h = 14695981039346656037ull;
+    size_t i = 0;
+    for (; i + 8 <= payload.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, payload.data() + i, sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < payload.size(); ++i) h = (h ^ payload[i]) * 1099511628211ull;
+    return h;
 }
 
 std::vector<unsigned char> WriteBakedNavMesh(const dtNavMesh& mesh, const AreaFlags& flags,
@@ -235,8 +247,6 @@ std::vector<unsigned char> WriteBakedNavMesh(const dtNavMesh& mesh, const AreaFl
         payload.PutBytes(tile->data, static_cast<size_t>(tile->dataSize));
         ++tiles;
     }
-    Fnv check;
-    check.Bytes(payload.out.data(), payload.out.size());
 
     Writer w;
     w.PutBytes(reinterpret_cast<const unsigned char*>(kMagic), sizeof kMagic);
@@ -251,7 +261,7 @@ std::vector<unsigned char> WriteBakedNavMesh(const dtNavMesh& mesh, const AreaFl
     w.Put(static_cast<int32_t>(p->maxPolys));
     for (uint16_t f : flags.flagOfArea) w.Put(f);
     w.Put(tiles);
-    w.Put(check.h);
+    w.Put(BakedPayloadChecksum(payload.out));
     w.PutBytes(payload.out.data(), payload.out.size());
     static_assert(kBakedChecksumOffset + sizeof(uint64_t) == kBakedHeaderBytes);
     return std::move(w.out);
@@ -288,7 +298,9 @@ ReadResult ReadBakedNavMesh(std::span<const unsigned char> bytes, uint64_t expec
         r.problem = "baked from other geometry or settings";
         return r;
     }
-    if (!Finite(s, 8) || !Finite(mp, 5) || mp[3] <= 0 || mp[4] <= 0) return damaged("bad mesh parameters");
+    // Queries walk the tiles a search box covers: tiles narrower than half a metre would make that
+    // walk endless.
+    if (!Finite(s, 8) || !Finite(mp, 5) || mp[3] < 0.5f || mp[4] < 0.5f) return damaged("bad mesh parameters");
     if (maxTiles < 1 || maxTiles > kMaxTiles || !std::has_single_bit(static_cast<uint32_t>(maxTiles)) || maxPolys < 1 ||
         maxPolys > (1 << 20) || !std::has_single_bit(static_cast<uint32_t>(maxPolys)))
         return damaged("bad tile or polygon limits");

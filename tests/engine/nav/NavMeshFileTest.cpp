@@ -33,6 +33,12 @@ void WriteAll(const fs::path& p, const std::vector<unsigned char>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Header fields by byte offset: 8 magic, 4 version, 8 digest, 8 settings, then the mesh origin (52)
+// and the tile width (64) and height (68).
+void PutFloat(std::vector<unsigned char>& b, size_t at, float v) {
+    std::memcpy(b.data() + at, &v, sizeof v);
+}
+
 // The mesh as comparable numbers: welded triangles with their areas.
 struct Shape {
     std::vector<Vector3> vertices;
@@ -192,6 +198,11 @@ TEST_F(NavFileTest, DamagedOrForeignFilesAreRefusedAndTheMeshStays) {
         {"a byte flipped", [](auto& b) { b[b.size() / 2] ^= 0x40; }, NavMeshFileStatus::Damaged, "checksum"},
         {"bytes added", [](auto& b) { b.push_back(0); }, NavMeshFileStatus::Damaged, "checksum"},
         {"other digest", [](auto& b) { b[12] ^= 1; }, NavMeshFileStatus::Mismatch, "other geometry"},
+        // Found by the fuzz target: a vanishing tile height made every query walk endless tiles.
+        {"tile height near zero", [](auto& b) { PutFloat(b, 68, 1e-30f); }, NavMeshFileStatus::Damaged,
+         "bad mesh parameters"},
+        {"origin out of the world", [](auto& b) { PutFloat(b, 52, 3e30f); }, NavMeshFileStatus::Damaged,
+         "bad mesh parameters"},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> bytes = good;
