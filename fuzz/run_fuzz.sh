@@ -16,7 +16,7 @@ runs="${FUZZ_RUNS:-20000}"
 jobs="${FUZZ_JOBS:-2}"
 
 targets=(fuzz_stored_array:stored_array fuzz_save_file:save_file fuzz_input_file:input_file fuzz_data_asset:data_asset
-         fuzz_prefs_value:prefs_value)
+         fuzz_prefs_value:prefs_value fuzz_nav_file:nav_file)
 
 # clang 14 cannot emit coroutine code with both coverage counters and -fsanitize=function
 # ("Cannot represent a difference across sections"): that one check is left out.

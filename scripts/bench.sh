@@ -18,7 +18,7 @@ run() {  # binary, filter, json file
 }
 run bench/game/core/bench_game_core 'BM_EventBusRaise/10$|BM_PlainLoop/10$' bus "$@"
 run bench/engine/core/bench_engine_core 'BM_DestroyMany|BM_HookInvoke/10$|BM_TickIdleComponents' core "$@"
-run bench/content/bench_content 'BM_CityIdleFrame|BM_CityTeardown/7$' city "$@"
+run bench/content/bench_content 'BM_CityIdleFrame|BM_CityTeardown/13$|BM_CityStartup|BM_CityNavLoad|BM_CityNavBake/3$' city "$@"
 run bench/engine/physics/bench_engine_physics 'BM_Step(Engine|Bullet)/(10|100|1000)$' physics "$@"
 run bench/packages/traffic/bench_packages_traffic 'BM_TrafficUpdate/(10|100|1000)$' traffic "$@"
 # The game itself, once each and each in a process of its own, as the game runs one session per
@@ -72,8 +72,12 @@ try:
     for n in (7, 15, 29):
         a = b["BM_CityIdleFrame/%d" % n].get("allocs_per_frame", float("nan"))
         row("BM_CityIdleFrame/%d allocations" % n, "%.2f per frame" % a, "0", "-", a == 0)
-    t = ns("BM_CityTeardown/7") / 1e6
-    row("BM_CityTeardown/7 (the game's city)", "%.2f ms" % t, "< 10 ms", "%.2f" % (t / 10), t < 10)
+    t = ns("BM_CityTeardown/13") / 1e6
+    row("BM_CityTeardown/13 (the game's city)", "%.2f ms" % t, "< 10 ms", "%.2f" % (t / 10), t < 10)
+    t = ns("BM_CityStartup") / 1e6
+    row("BM_CityStartup (build + navigation load)", "%.1f ms" % t, "< 300 ms", "%.2f" % (t / 300), t < 300)
+    load, bake = ns("BM_CityNavLoad") / 1e6, ns("BM_CityNavBake/3") / 1e6
+    row("BM_CityNavLoad vs BM_CityNavBake/3", "%.1f ms vs %.0f ms" % (load, bake), "a few ms", "%.3f" % (load / bake), load < 20)
     for n in (10, 100, 1000):
         e, f = ns("BM_StepEngine/%d" % n), ns("BM_StepBullet/%d" % n)
         row("physics step, %d bodies (per body)" % n, "%.2f us (Bullet alone %.2f us)" % (e / n / 1e3, f / n / 1e3), "engine/Bullet <= 2", "%.2f" % (e / f), e / f <= 2)

@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 BUILD_DIR="$build" "$root/scripts/build.sh"
 screen=(-s "-screen 0 1280x720x24")
-xvfb-run -a "${screen[@]}" ctest --test-dir "$build" --output-on-failure --timeout 600 -R '^(WindowRendering|WindowSession|WindowLook|CarRendering)\.'
+xvfb-run -a "${screen[@]}" ctest --test-dir "$build" --output-on-failure --timeout 600 -R '^(WindowRendering|WindowSession|WindowLook|CarRendering|CityRendering)\.'
 # The game itself: boot into gameplay, 600 frames, and a picture of the last one.
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT

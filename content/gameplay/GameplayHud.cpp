@@ -7,6 +7,7 @@
 #include "content/gameplay/GameplayParts.h"
 #include "content/sounds/SoundBank.h"
 #include "content/ui/UiBuilder.h"
+#include "content/world/CityLoadingProgress.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/audio/AudioSource.h"
@@ -266,6 +267,15 @@ Screens BuildScreens(const Player& player) {
     SceneObject* overlay = ui::Canvas("GameplayOverlay", 40);
     s.cityLoading = Screen("CityLoadingScreen", overlay->transform(), Color(0.05f, 0.06f, 0.1f, 1));
     Title(s.cityLoading->transform(), "Loading the city...");
+    {
+        // Filled in only while the city's navigation mesh is baked at load.
+        auto* progress = overlay->AddComponent<CityLoadingProgress>();
+        progress->panel = s.cityLoading;
+        progress->bar = ui::ProgressBar("NavBakeProgress", s.cityLoading->transform(),
+                                        ui::Place::At({0.5f, 0.4f}, {0, 0}, {800, 24}));
+        progress->status = ui::Label("NavBakeStatus", s.cityLoading->transform(),
+                                     ui::Place::At({0.5f, 0.3f}, {0, 0}, {700, 36}), "", 22);
+    }
 
     SceneObject* black = ui::Panel("BlackScreen", overlay->transform(), ui::Place::Fill(), Color::black);
     s.blackScreen = black->AddComponent<engine::ui::CanvasGroup>();

@@ -5,15 +5,22 @@
 #include <memory>
 #include <string>
 
+#include "content/Layers.h"
 #include "content/city/StreetProps.h"
+#include "content/model/ModelParts.h"
 #include "content/traffic/CityTraffic.h"
 #include "content/traffic/TrafficGameplay.h"
 #include "content/traffic/TrafficLights.h"
 #include "content/traffic/TrafficVehicles.h"
-#include "content/Layers.h"
 #include "content/vehicles/CarModels.h"
+#include "content/world/CityBuildings.h"
+#include "content/world/CityGeometry.h"
+#include "content/world/CityMaterials.h"
+#include "content/world/CityNavigation.h"
+#include "content/world/CityStreets.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
+#include "engine/math/Quaternion.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshSource.h"
 #include "engine/physics/BoxCollider.h"
@@ -33,71 +40,151 @@ namespace {
 // The city is laid out on a grid of blocks around a clear plaza at the origin, where levels put
 // their objectives. Everything comes from one seed, so every run builds the same streets.
 constexpr uint64_t kCitySeed = 20261223;
-constexpr int kBlocksPerSide = 7;      // blocks along x and along z
-constexpr float kBlockPitch = 84.0f;   // block + road, centre to centre
+constexpr int kBlocksPerSide = 13;    // blocks along x and along z: 13 x 84 m, over a kilometre
+constexpr float kBlockPitch = 84.0f;  // block + road, centre to centre
 constexpr float kRoadWidth = 14.0f;
 constexpr float kFootpathWidth = 3.0f;
-constexpr float kPlazaHalf = 30.0f;    // the clear square around the origin
+constexpr float kPlazaHalf = 30.0f;  // the clear square around the origin
 constexpr int kFootpathArea = 3;
 constexpr int kRoadArea = 5;
+// The buildable square of a block, from its centre: inside the pavements with a small setback.
+constexpr float kLotHalf = (kBlockPitch - kRoadWidth - 2 * kFootpathWidth - 4.0f) * 0.5f;
 
-struct Palette {
-    std::shared_ptr<engine::Material> ground, road, footpath, building[4], roof;
-};
-
-std::shared_ptr<engine::Material> MakeMaterial(const std::string& name, Color c) {
-    auto m = std::make_shared<engine::Material>("Standard", name);
-    m->SetColor(c);
-    return m;
+// Boost ramps lie across the streets two blocks either side of the plaza (both directions),
+// half-way along the blocks two either side.
+int BoostStreet(int blocksPerSide, int k) {
+    return blocksPerSide / 2 + (k == 0 ? -2 : 2);
 }
-
-Palette& Materials() {
-    static Palette p = [] {
-        Palette q;
-        q.ground = MakeMaterial("Grass", Color(0.32f, 0.5f, 0.28f));
-        q.road = MakeMaterial("Asphalt", Color(0.18f, 0.18f, 0.2f));
-        q.footpath = MakeMaterial("Pavement", Color(0.62f, 0.6f, 0.56f));
-        q.building[0] = MakeMaterial("BrickRed", Color(0.62f, 0.3f, 0.24f));
-        q.building[1] = MakeMaterial("Concrete", Color(0.66f, 0.66f, 0.7f));
-        q.building[2] = MakeMaterial("Sandstone", Color(0.8f, 0.72f, 0.52f));
-        q.building[3] = MakeMaterial("GlassBlue", Color(0.36f, 0.5f, 0.68f));
-        q.roof = MakeMaterial("Roof", Color(0.25f, 0.25f, 0.28f));
-        return q;
-    }();
-    return p;
+int BoostBlock(int blocksPerSide, int k) {
+    return blocksPerSide / 2 + (k == 0 ? -2 : 2);
 }
-
-std::shared_ptr<engine::Mesh> Cube() {
-    static std::shared_ptr<engine::Mesh> cube = engine::Mesh::CreatePrimitive(engine::PrimitiveType::Cube);
-    return cube;
-}
-
-// A solid box: drawn, collided with, and marked for the navigation bake.
-SceneObject* Slab(const std::string& name, engine::Transform* parent, Vector3 center, Vector3 size,
-                  const std::shared_ptr<engine::Material>& material, int navArea, bool collider = true) {
-    SceneObject* o = SceneObject::Create(name, parent);
-    o->transform()->SetLocalPosition(center);
-    o->transform()->SetLocalScale(size);
-    o->AddComponent<engine::MeshFilter>()->sharedMesh = Cube();
-    o->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(material);
-    if (collider) o->AddComponent<engine::BoxCollider>();  // unit box, scaled by the transform
-    if (navArea >= 0) o->AddComponent<engine::NavMeshSource>()->SetBox(Vector3::zero, Vector3::one, navArea);
-    return o;
-}
-
-// Boost pads lie across streets 1 and 5 (both directions), half-way along blocks 1 and 5.
-constexpr int kBoostStreets[2] = {1, 5};
-constexpr int kBoostBlocks[2] = {1, 5};
 bool NearBoostPad(int street, float along, float margin) {
     const float half = kBlocksPerSide * kBlockPitch * 0.5f;
-    if (street != kBoostStreets[0] && street != kBoostStreets[1]) return false;
-    for (int b : kBoostBlocks)
-        if (std::abs(along - (-half + (b + 0.5f) * kBlockPitch)) < margin) return true;
+    if (street != BoostStreet(kBlocksPerSide, 0) && street != BoostStreet(kBlocksPerSide, 1)) return false;
+    for (int k : {0, 1})
+        if (std::abs(along - (-half + (BoostBlock(kBlocksPerSide, k) + 0.5f) * kBlockPitch)) < margin) return true;
     return false;
 }
 
 bool InPlaza(float x, float z, float half) {
     return std::abs(x) < kPlazaHalf + half && std::abs(z) < kPlazaHalf + half;
+}
+
+city::StreetLayout Layout(int blocksPerSide) {
+    city::StreetLayout l;
+    l.blocksPerSide = blocksPerSide;
+    l.pitch = kBlockPitch;
+    l.roadWidth = kRoadWidth;
+    l.footpathWidth = kFootpathWidth;
+    l.laneWidth = kRoadWidth / 4;
+    l.footpathArea = kFootpathArea;
+    l.roadArea = kRoadArea;
+    return l;
+}
+
+// Solid boxes of one group as colliders and "Not Walkable" bake input on one object.
+void AddSolids(SceneObject* holder, const std::vector<city::Solid>& solids) {
+    for (const city::Solid& s : solids) {
+        auto* box = holder->AddComponent<engine::BoxCollider>();
+        box->SetCenter(s.center);
+        box->SetSize(s.size);
+        holder->AddComponent<engine::NavMeshSource>()->SetBox(s.center, s.size, engine::NavMesh::NotWalkableArea);
+    }
+}
+
+// A tree trunk is solid for cars and people; the crown is not.
+void AddTrees(city::MaterialBatches& batches, std::vector<city::Solid>& solids, const std::vector<Vector3>& trees,
+              engine::RandomGenerator& rng) {
+    for (const Vector3& t : trees) {
+        city::AddTree(batches, t, rng.Range(0.8f, 1.25f), rng.Value() < 0.4f);
+        solids.push_back({t + Vector3{0, 1.5f, 0}, {0.5f, 3.0f, 0.5f}});
+    }
+}
+
+// The park: lawns crossed by paths, a ring path, a pond and trees. Paths are "Footpath", the pond
+// is not walkable.
+void BuildPark(Vector3 c, engine::Transform* parent, engine::RandomGenerator& rng) {
+    const city::CityMaterials& m = city::Materials();
+    city::MaterialBatches mb;
+    SceneObject* solidsObj = SceneObject::Create("ParkSolids", parent);
+    std::vector<city::Solid> solids;
+    const float pathTop = 0.05f;
+    auto path = [&](Vector3 center, Vector3 size) {
+        mb.For(m.parkPath).StandingBox(center, {size.x, pathTop, size.z});
+        solidsObj->AddComponent<engine::NavMeshSource>()->SetBox(center + Vector3{0, pathTop * 0.5f, 0},
+                                                                 {size.x, pathTop, size.z}, kFootpathArea);
+    };
+    const float reach = kLotHalf + 2.0f;  // out to the pavements
+    path(c, {reach * 2, 0, 3});
+    path(c, {3, 0, reach * 2});
+    const float ring = 18.0f;
+    path(c + Vector3{0, 0, ring}, {ring * 2 + 3, 0, 3});
+    path(c + Vector3{0, 0, -ring}, {ring * 2 + 3, 0, 3});
+    path(c + Vector3{ring, 0, 0}, {3, 0, ring * 2 - 3});
+    path(c + Vector3{-ring, 0, 0}, {3, 0, ring * 2 - 3});
+
+    // The pond in one quarter, with a stone rim.
+    const Vector3 pond = c + Vector3{9, 0, 9};
+    mb.For(m.kerb).Prism(pond, 6.4f, 6.4f, 0.12f, 10);
+    mb.For(m.water).Prism(pond + Vector3{0, 0.12f, 0}, 5.8f, 5.8f, 0.02f, 10);
+    solidsObj->AddComponent<engine::NavMeshSource>()->SetBox(pond + Vector3{0, 0.07f, 0}, {12.4f, 0.14f, 12.4f},
+                                                             engine::NavMesh::NotWalkableArea);
+
+    std::vector<Vector3> trees;
+    for (int attempt = 0; attempt < 200 && trees.size() < 34; ++attempt) {
+        const Vector3 p{rng.Range(-kLotHalf + 2, kLotHalf - 2), 0, rng.Range(-kLotHalf + 2, kLotHalf - 2)};
+        const bool onPath = std::abs(p.x) < 3.5f || std::abs(p.z) < 3.5f ||
+                            (std::max(std::abs(p.x), std::abs(p.z)) > ring - 3.5f &&
+                             std::max(std::abs(p.x), std::abs(p.z)) < ring + 3.5f);
+        const bool inPond = Vector3::Distance(p, Vector3{9, 0, 9}) < 9.0f;
+        bool crowded = false;
+        for (const Vector3& t : trees) crowded |= Vector3::Distance(t, c + p) < 4.5f;
+        if (!onPath && !inPond && !crowded) trees.push_back(c + p);
+    }
+    AddTrees(mb, solids, trees, rng);
+    AddSolids(solidsObj, solids);
+    mb.Flush(parent, "Park");
+}
+
+// The plaza: a paved square, left open for the levels' objectives, trees at its corners.
+void BuildPlaza(engine::Transform* parent, engine::RandomGenerator& rng) {
+    const city::CityMaterials& m = city::Materials();
+    city::MaterialBatches mb;
+    mb.For(m.plazaStone).StandingBox({0, 0, 0}, {kPlazaHalf * 2, 0.01f, kPlazaHalf * 2});
+    std::vector<city::Solid> solids;
+    std::vector<Vector3> trees;
+    for (float x : {-1.0f, 1.0f})
+        for (float z : {-1.0f, 1.0f}) trees.push_back({x * (kPlazaHalf - 4), 0, z * (kPlazaHalf - 4)});
+    AddTrees(mb, solids, trees, rng);
+    AddSolids(SceneObject::Create("PlazaSolids", parent), solids);
+    mb.Flush(parent, "Plaza");
+}
+
+// A boost ramp across the street: up, a glowing top where the boost volume stands, and down again.
+void BuildBoostRamp(SceneObject* pad, bool alongX) {
+    const city::CityMaterials& m = city::Materials();
+    const float rampLength = 5.0f, rise = 0.4f, thickness = 0.3f, width = kRoadWidth - 1;
+    const float angle = std::atan2(rise, rampLength) * engine::Mathf::Rad2Deg;
+    const Vector3 along = alongX ? Vector3::right : Vector3::forward;
+    for (int dir : {-1, 1}) {
+        // Tilt about the across axis so the slab rises toward the pad's middle.
+        engine::Quaternion tilt =
+            alongX ? engine::Quaternion::Euler(0, 0, angle) : engine::Quaternion::Euler(angle, 0, 0);
+        if (Vector3::Dot(tilt * (along * static_cast<float>(-dir)), Vector3::up) < 0)
+            tilt = alongX ? engine::Quaternion::Euler(0, 0, -angle) : engine::Quaternion::Euler(-angle, 0, 0);
+        const float slope = std::sqrt(rampLength * rampLength + rise * rise);
+        const Vector3 size = alongX ? Vector3{slope, thickness, width} : Vector3{width, thickness, slope};
+        const Vector3 at =
+            along * (static_cast<float>(dir) * rampLength * 0.5f) + Vector3{0, rise * 0.5f - thickness * 0.5f, 0};
+        SceneObject* half =
+            model::MeshPart(dir < 0 ? "RampUp" : "RampDown", pad->transform(),
+                            engine::Mesh::CreatePrimitive(engine::PrimitiveType::Cube), m.boostGlow, at, size);
+        half->transform()->SetLocalRotation(tilt);
+        half->AddComponent<engine::BoxCollider>();
+        half->SetLayer(layers::kRoad);
+    }
+    model::MeshPart("Glow", pad->transform(), engine::Mesh::CreatePrimitive(engine::PrimitiveType::Cube), m.boostGlow,
+                    Vector3{0, rise + 0.01f, 0}, alongX ? Vector3{1.2f, 0.02f, width} : Vector3{width, 0.02f, 1.2f});
 }
 }  // namespace
 
@@ -107,7 +194,9 @@ void RegisterCityNavigationAreas() {
     engine::NavMesh::SetAreaCost(kRoadArea, 4.0f);  // people prefer the pavement
 }
 
-traffic::StreetGrid CityStreetGrid() { return CityStreetGrid(kBlocksPerSide); }
+traffic::StreetGrid CityStreetGrid() {
+    return CityStreetGrid(kBlocksPerSide);
+}
 
 traffic::StreetGrid CityStreetGrid(int blocksPerSide) {
     traffic::StreetGrid grid;
@@ -121,93 +210,105 @@ traffic::StreetGrid CityStreetGrid(int blocksPerSide) {
     return grid;
 }
 
-engine::SceneObject* BuildCityEnvironment() { return BuildCityEnvironment(kBlocksPerSide); }
+int CityBlocksPerSide() {
+    return kBlocksPerSide;
+}
+
+float CityExtent(int blocksPerSide) {
+    return blocksPerSide * kBlockPitch;
+}
+
+engine::SceneObject* BuildCityEnvironment() {
+    return BuildCityEnvironment(kBlocksPerSide);
+}
 
 engine::SceneObject* BuildCityEnvironment(int blocksPerSide) {
     RegisterCityNavigationAreas();
     engine::RandomGenerator rng(kCitySeed);
-    Palette& mat = Materials();
+    const city::CityMaterials& mat = city::Materials();
+    const city::StreetLayout layout = Layout(blocksPerSide);
     const float extent = blocksPerSide * kBlockPitch;
     const float half = extent * 0.5f;
+    const int centre = blocksPerSide / 2;
 
     SceneObject* root = SceneObject::Create("CityEnvironment");
     engine::Transform* city = root->transform();
-    Slab("Ground", city, {0, -0.5f, 0}, {extent + kBlockPitch, 1, extent + kBlockPitch}, mat.ground,
-         engine::NavMesh::WalkableArea)
-        ->SetLayer(layers::kGround);
+    SceneObject* ground = SceneObject::Create("Ground", city);
+    ground->transform()->SetLocalPosition({0, -0.5f, 0});
+    ground->transform()->SetLocalScale({extent + kBlockPitch, 1, extent + kBlockPitch});
+    ground->AddComponent<engine::MeshFilter>()->sharedMesh = engine::Mesh::CreatePrimitive(engine::PrimitiveType::Cube);
+    ground->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(mat.grass);
+    ground->AddComponent<engine::BoxCollider>();
+    ground->AddComponent<engine::NavMeshSource>()->SetBox(Vector3::zero, Vector3::one, engine::NavMesh::WalkableArea);
+    ground->SetLayer(layers::kGround);
 
+    // Streets: surfaces merged per street, walking areas and lamp posts on one object per street.
     SceneObject* roads = SceneObject::Create("Roads", city);
     SceneObject* paths = SceneObject::Create("Footpaths", city);
-    // Roads run along the block boundaries in both directions, with a footpath on each side.
-    for (int i = 0; i <= blocksPerSide; ++i) {
-        float line = -half + i * kBlockPitch;
-        std::string n = std::to_string(i);
-        Slab("RoadX" + n, roads->transform(), {0, 0.01f, line}, {extent, 0.02f, kRoadWidth}, mat.road, kRoadArea, false);
-        Slab("RoadZ" + n, roads->transform(), {line, 0.015f, 0}, {kRoadWidth, 0.02f, extent}, mat.road, kRoadArea, false);
-        float off = kRoadWidth * 0.5f + kFootpathWidth * 0.5f;
-        for (int side : {-1, 1}) {
-            std::string s = side < 0 ? "A" : "B";
-            Slab("PathX" + n + s, paths->transform(), {0, 0.05f, line + side * off},
-                 {extent, 0.1f, kFootpathWidth}, mat.footpath, kFootpathArea, false);
-            Slab("PathZ" + n + s, paths->transform(), {line + side * off, 0.05f, 0},
-                 {kFootpathWidth, 0.1f, extent}, mat.footpath, kFootpathArea, false);
+    SceneObject* lamps = SceneObject::Create("StreetLamps", city);
+    for (int i = 0; i <= blocksPerSide; ++i)
+        for (bool alongX : {true, false}) {
+            const std::string n = (alongX ? "X" : "Z") + std::to_string(i);
+            city::MaterialBatches mb;
+            SceneObject* nav = SceneObject::Create("StreetSurface" + n, paths->transform());
+            SceneObject* posts = SceneObject::Create("LampPosts" + n, lamps->transform());
+            city::BuildStreet(layout, i, alongX, mb, nav, posts);
+            mb.Flush(roads->transform(), "Street" + n);
         }
-    }
-
     roads->SetLayerRecursively(layers::kRoad);
     paths->SetLayerRecursively(layers::kFootpath);
+    lamps->SetLayerRecursively(layers::kProps);
 
+    // Blocks: downtown round the plaza, terraces further out, houses at the edge; one block east
+    // of the plaza is the park.
     SceneObject* buildings = SceneObject::Create("Buildings", city);
-    const float lot = kBlockPitch - kRoadWidth - 2 * kFootpathWidth - 4.0f;  // buildable square of a block
-    int count = 0;
     for (int bx = 0; bx < blocksPerSide; ++bx) {
         for (int bz = 0; bz < blocksPerSide; ++bz) {
-            float cx = -half + (bx + 0.5f) * kBlockPitch, cz = -half + (bz + 0.5f) * kBlockPitch;
-            if (InPlaza(cx, cz, lot * 0.5f)) continue;  // the plaza block stays open
-            // Two by two lots per block; some stay empty as car parks.
-            for (int lx = 0; lx < 2; ++lx)
-                for (int lz = 0; lz < 2; ++lz) {
-                    if (rng.Value() < 0.15f) continue;
-                    float w = lot * 0.5f - 3.0f;
-                    float px = cx + (lx - 0.5f) * lot * 0.5f, pz = cz + (lz - 0.5f) * lot * 0.5f;
-                    float height = 8.0f + rng.Value() * 42.0f;
-                    float sx = w * (0.7f + 0.3f * rng.Value()), sz = w * (0.7f + 0.3f * rng.Value());
-                    const auto& m = mat.building[rng.Range(0, 4)];
-                    SceneObject* b = Slab("Building" + std::to_string(count++), buildings->transform(),
-                                          {px, height * 0.5f, pz}, {sx, height, sz}, m, engine::NavMesh::NotWalkableArea);
-                    (void)b;
-                }
+            const Vector3 c{-half + (bx + 0.5f) * kBlockPitch, 0, -half + (bz + 0.5f) * kBlockPitch};
+            const std::string n = std::to_string(bx) + "_" + std::to_string(bz);
+            if (InPlaza(c.x, c.z, kLotHalf)) {
+                BuildPlaza(buildings->transform(), rng);
+                continue;
+            }
+            if (bx == centre + 1 && bz == centre) {
+                BuildPark(c, buildings->transform(), rng);
+                continue;
+            }
+            const int ring = std::max(std::abs(bx - centre), std::abs(bz - centre));
+            const city::District d =
+                ring <= 2 ? city::District::Downtown : (ring <= 4 ? city::District::Midtown : city::District::Suburb);
+            city::MaterialBatches mb;
+            std::vector<city::Solid> solids;
+            std::vector<Vector3> trees;
+            city::BuildBlock(d, c, kLotHalf, rng, mb, solids, trees);
+            AddTrees(mb, solids, trees, rng);
+            AddSolids(SceneObject::Create("BlockSolids" + n, buildings->transform()), solids);
+            mb.Flush(buildings->transform(), "Block" + n);
         }
     }
 
-    // Boost pads: glowing strips across a few long streets, half-way between crossings; a car
-    // driving over one gets a burst of power (trigger volumes tagged "Boost").
+    // Boost ramps: a car driving over one gets a burst of power (trigger volumes tagged "Boost").
     SceneObject* boosts = SceneObject::Create("BoostPads", city);
-    static const std::shared_ptr<engine::Material> glow = [] {
-        auto m = std::make_shared<engine::Material>("Unlit/Color", "BoostGlow");
-        m->SetColor(Color(0.2f, 0.95f, 1.0f, 1));
-        return m;
-    }();
     int pads = 0;
-    for (int i : kBoostStreets)
-        for (int b : kBoostBlocks)
+    for (int k : {0, 1})
+        for (int b : {0, 1})
             for (bool alongX : {true, false}) {
-                const float line = -half + i * kBlockPitch;
-                const float along = -half + (b + 0.5f) * kBlockPitch;
-                Vector3 at = alongX ? Vector3{along, 0.03f, line} : Vector3{line, 0.03f, along};
-                Vector3 size = alongX ? Vector3{5, 0.02f, kRoadWidth - 1} : Vector3{kRoadWidth - 1, 0.02f, 5};
-                SceneObject* pad = Slab("BoostPad" + std::to_string(pads++), boosts->transform(), at, size, glow, -1,
-                                        false);
+                const float line = -half + BoostStreet(blocksPerSide, k) * kBlockPitch;
+                const float along = -half + (BoostBlock(blocksPerSide, b) + 0.5f) * kBlockPitch;
+                SceneObject* pad = SceneObject::Create("BoostPad" + std::to_string(pads++), boosts->transform());
+                pad->transform()->SetLocalPosition(alongX ? Vector3{along, 0.03f, line} : Vector3{line, 0.03f, along});
                 pad->SetTag(tags::kBoost);
                 pad->SetLayer(layers::kIgnoreRaycast);
-                // The volume reaches up through the car, the strip itself stays flat on the road.
+                // The volume reaches up through the car over the ramp's top.
                 auto* volume = pad->AddComponent<engine::BoxCollider>();
                 volume->SetIsTrigger(true);
                 volume->SetCenter({0, 40, 0});
-                volume->SetSize({1, 80, 1});
+                volume->SetSize(alongX ? Vector3{5, 80, kRoadWidth - 1} : Vector3{kRoadWidth - 1, 80, 5});
+                BuildBoostRamp(pad, alongX);
             }
 
-    // Traffic drives the streets above; how many cars is the player's stored density.
+    // Traffic drives the streets above; how many cars is the player's stored density. The road
+    // stretches between junctions are left free of props for the respawn volumes.
     RegisterTrafficVehicleTemplates();
     traffic::RegisterVehiclePoolAssetType();
     SceneObject* trafficObj = SceneObject::Create("Traffic", city);
@@ -219,7 +320,6 @@ engine::SceneObject* BuildCityEnvironment(int blocksPerSide) {
     PlaceStreetProps(city, {blocksPerSide, kBlockPitch, kRoadWidth, kFootpathWidth, kPlazaHalf}, kCitySeed + 1);
     return root;
 }
-
 
 std::vector<ParkingSpot> CityParkingSpots(int count, uint64_t seed) {
     // Candidate slots every 8 m along each side of every street, then a seeded shuffle picks them.
@@ -257,7 +357,13 @@ std::vector<ParkingSpot> CityParkingSpots(int count, uint64_t seed) {
     return picked;
 }
 
-engine::Template CityEnvironmentTemplate() { return engine::MakeTemplate("CityEnvironment", [] { return BuildCityEnvironment(); }); }
-
+engine::Template CityEnvironmentTemplate() {
+    return engine::MakeTemplate("CityEnvironment", [] {
+        SceneObject* city = BuildCityEnvironment();
+        // The game's city brings its navigation mesh: the baked file, or a bake behind the panel.
+        city->AddComponent<CityNavigation>();
+        return city;
+    });
+}
 
 }  // namespace content

@@ -95,7 +95,7 @@ struct NavMeshBuildSettings {
     float agentSlope = 45.0f;  // degrees
     float cellSize = 0.25f;    // horizontal voxel size (half the agent radius keeps kerbs crisp)
     float cellHeight = 0.1f;
-    // Side of a square tile in metres. The city (about 600 x 600 m) bakes as 19 x 19 tiles of
+    // Side of a square tile in metres. The city (about 1.2 x 1.2 km with its edge) bakes as 37 x 37 tiles of
     // 32 m; 0 bakes one tile, which only suits small scenes (a tile holds at most 65535 vertices).
     float tileSize = 32.0f;
     // Walkable islands smaller than this (square metres) are dropped (boxes on a roof, noise).

@@ -252,6 +252,12 @@ bool NavMeshSystem::Build(const NavMeshBuildSettings& settings, const NavMeshBui
                          : "NavMesh: bake failed; there is no navigation mesh");
         return false;
     }
+    return Install(std::move(baked), settings, "baked");
+}
+
+bool NavMeshSystem::Install(nav_internal::BakedNavMesh baked, const NavMeshBuildSettings& settings,
+                            const char* how) {
+    if (!baked.mesh) return false;
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
     if (!query || dtStatusFailed(query->init(baked.mesh.get(), kQueryNodes)) || !crowd ||
@@ -282,7 +288,8 @@ bool NavMeshSystem::Build(const NavMeshBuildSettings& settings, const NavMeshBui
     warnedSlots_ = false;
     FilterSlotFor(NavMesh::AllAreas);
     ApplyAreaCosts(filter_);
-    Log::Info("NavMesh: baked " + Count(baked.tileCount, "tile") + ", " + Count(baked.polygonCount, "polygon"));
+    Log::Info(std::string("NavMesh: ") + how + " " + Count(baked.tileCount, "tile") + ", " +
+              Count(baked.polygonCount, "polygon"));
 
     // Agents that were waiting (or standing on the old mesh) join the new one where they are.
     auto agents = agents_;

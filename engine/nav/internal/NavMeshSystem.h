@@ -40,6 +40,11 @@ public:
 
     // ---- mesh ----
     bool Build(const NavMeshBuildSettings& settings, const NavMeshBuildInput& input);
+    // Makes an already baked (or read) mesh the world's mesh; `how` names where it came from in
+    // the log line ("baked", "loaded").
+    bool Install(nav_internal::BakedNavMesh baked, const NavMeshBuildSettings& settings, const char* how);
+    const nav_internal::AreaFlags& areaFlags() const { return areaFlags_; }
+    const NavMeshBuildSettings& bakeSettings() const { return bakeSettings_; }
     void Clear();
     bool HasMesh() const { return mesh_ != nullptr; }
 
