@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/city/StreetProps.h"
+#include "content/pedestrians/Pedestrians.h"
 #include "content/traffic/CityTraffic.h"
 #include "content/traffic/TrafficLights.h"
 #include "content/traffic/TrafficVehicles.h"
@@ -215,6 +216,7 @@ engine::SceneObject* BuildCityEnvironment(int blocksPerSide) {
     trafficObj->AddComponent<CityTraffic>()->trafficSystem = system;
     BuildTrafficLights(SceneObject::Create("Signals", city)->transform(), system);
     PlaceStreetProps(city, {blocksPerSide, kBlockPitch, kRoadWidth, kFootpathWidth, kPlazaHalf}, kCitySeed + 1);
+    PlaceCityPedestrians(city);
     return root;
 }
 
