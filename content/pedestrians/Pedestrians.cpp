@@ -6,6 +6,7 @@
 #include "content/model/ModelParts.h"
 #include "content/pedestrians/PedestrianBody.h"
 #include "content/pedestrians/PedestrianNavigation.h"
+#include "content/sounds/SoundBank.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/BoneClip.h"
@@ -237,6 +238,15 @@ void PedestrianBody::OnCreate() {
     if (auto* animator = body_->GetComponent<engine::Animator>())
         animator->SetRuntimeAnimatorController(PedestrianController());
     body_->SetLayerRecursively(gameObject()->layer());
+    // The walk clips' footstep events land on the body: a soft step, heard only close by.
+    auto* steps = body_->AddComponent<engine::AudioSource>();
+    steps->playOnAwake = false;
+    steps->clip = Sound("footstep");
+    steps->volume = 0.35f;
+    steps->spatialBlend = 1.0f;
+    steps->minDistance = 2.0f;
+    steps->maxDistance = 20.0f;
+    body_->AddComponent<SoundOnAnimEvent>();
 }
 
 void PedestrianNavigation::OnStart() {
@@ -302,6 +312,7 @@ void RegisterPedestrianTemplates() {
     EmojiStatus::RegisterMethods();
     ScaredOfHorse::RegisterMethods();
     SoundOnAnimEvent::RegisterMethods();
+    engine::RegisterAnimationEvent<SoundOnAnimEvent>("OnFootStepSound", &SoundOnAnimEvent::OnAnimatonEvent);
     PedestrianDeathCries();
     engine::RegisterTemplate("Pedestrian", [] { return BuildPedestrian(); });
 }

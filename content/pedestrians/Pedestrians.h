@@ -44,7 +44,7 @@ void RegisterPedestrianTemplates();
 // How many emitters the city runs and how often each tries: enough to fill the highest density in
 // a few seconds of play.
 inline constexpr int kCityPedestrianEmitters = 10;
-inline constexpr float kCityEmitterInterval = 1.0f;
+inline constexpr float kCityEmitterInterval = 0.5f;
 // Pedestrians are removed only beyond the ring they are spawned in, so nobody vanishes as soon as
 // they appear.
 inline constexpr float kPedestrianClearDistance = 230.0f;
