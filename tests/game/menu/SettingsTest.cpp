@@ -36,7 +36,7 @@ protected:
         s->sfxSlider->SetValueWithoutNotify(0.6f);
         s->cameraFarSlider = slider("Far", 50, 300);
         s->trafficDensitySlider = slider("Traffic", 0, 10);
-        s->PedestriansDensitySlider = slider("Pedestrians", 0, 10);
+        s->PedestriansDensitySlider = slider("Pedestrians", 0, 100);
         Settings* raw = s;
         s->trafficDensitySlider->onValueChanged.AddListener([raw](float) { raw->OnTrafficDensitySlider(); });
         s->PedestriansDensitySlider->onValueChanged.AddListener([raw](float) { raw->OnPedestriansDensitySlider(); });

@@ -1,0 +1,118 @@
+// What the city's people cost, headless on one core (1/60 s frames, physics included):
+//   BM_FramePeds100 / BM_FrameNoPeds: a gameplay-city frame with the walker on the plaza and the
+//     pedestrian density at 100, next to the same city with the density at 0 (no traffic in either,
+//     so the difference is the people).
+//   BM_PedestrianFrame/N: a city frame with N pedestrians of the real template on the footpaths
+//     (AI, locomotion, animation, agents, culling); "per_agent" is the frame divided by N.
+//   BM_PedestrianCrowdOnly/N: only the navigation crowd update of the same N agents.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "content/Content.h"
+#include "content/Layers.h"
+#include "content/pedestrians/Pedestrians.h"
+#include "content/world/CityEnvironment.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Template.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/internal/NavMeshSystem.h"
+#include "engine/persist/DataAssets.h"
+#include "engine/persist/PreferenceStore.h"
+#include "engine/physics/CharacterController.h"
+#include "game/core/GameDataAssets.h"
+#include "game/pedestrians/AICharacterControl.h"
+#include "game/pedestrians/AIContoller.h"
+
+namespace {
+using namespace engine;
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct City {
+    explicit City(int pedestrianDensity) {
+        Log::SetEnabled(false);
+        Random::InitState(42);
+        RegisterGameDataAssetTypes();
+        content::RegisterLayers();
+        content::RegisterPedestrianTemplates();
+        const SetupSO* setup = LoadDataAsset<SetupSO>(AssetPaths::kSetup);
+        Prefs::SetFloat(setup->trafficDensityPref, 0.0f);
+        Prefs::SetFloat(setup->pedestriansDensityPref, static_cast<float>(pedestrianDensity));
+        SceneObject* walker = SceneObject::Create("Player");
+        walker->SetTag("Player");
+        auto* capsule = walker->AddComponent<CharacterController>();
+        capsule->SetHeight(1.8f);
+        capsule->SetRadius(0.35f);
+        capsule->SetCenter({0, 0.9f, 0});
+        content::BuildCityEnvironment();
+        engine.Tick(kFrame);  // the navigation mesh is baked before the first frame
+    }
+    ~City() { Prefs::DeleteAll(); }
+    Engine engine;
+};
+
+void CityFrame(benchmark::State& state, int density) {
+    City city(density);
+    // Until the spawners have filled the city (a minute of game time at most).
+    for (int i = 0; i < 60 * 60; ++i) {
+        city.engine.Tick(kFrame);
+        AIContoller* m = AIContoller::manager.get();
+        if (m && m->currentHumans >= density && i > 120) break;
+    }
+    for (auto _ : state) city.engine.Tick(kFrame);
+    AIContoller* m = AIContoller::manager.get();
+    state.counters["people"] = m ? m->currentHumans : 0;
+}
+
+void BM_FramePeds100(benchmark::State& state) {
+    CityFrame(state, 100);
+}
+void BM_FrameNoPeds(benchmark::State& state) {
+    CityFrame(state, 0);
+}
+
+// N pedestrians put straight onto the footpaths, with no spawner refilling or culling them.
+std::vector<SceneObject*> PlacePeople(int n) {
+    std::vector<SceneObject*> people;
+    const int footpath = NavMesh::GetAreaFromName("Footpath");
+    const Template person = FindTemplate("Pedestrian");
+    for (int i = 0; i < n; ++i) {
+        NavMeshHit at;
+        if (!NavMesh::RandomPoint(1 << footpath, at)) break;
+        SceneObject* o = Instantiate(person, at.position, Quaternion::identity);
+        o->GetComponent<AICharacterControl>()->areaIndex = footpath;
+        people.push_back(o);
+    }
+    return people;
+}
+
+void BM_PedestrianFrame(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    City city(0);
+    PlacePeople(n);
+    for (int i = 0; i < 120; ++i) city.engine.Tick(kFrame);  // walking
+    for (auto _ : state) city.engine.Tick(kFrame);
+    state.counters["per_agent"] =
+        benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_PedestrianCrowdOnly(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    City city(0);
+    PlacePeople(n);
+    for (int i = 0; i < 120; ++i) city.engine.Tick(kFrame);
+    NavMeshSystem* crowd = NavMeshSystem::Existing();
+    for (auto _ : state) crowd->UpdateAgents(kFrame);
+    state.counters["per_agent"] =
+        benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+}  // namespace
+
+BENCHMARK(BM_FramePeds100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameNoPeds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PedestrianFrame)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PedestrianCrowdOnly)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
