@@ -1,5 +1,5 @@
 // What the city's people cost, headless on one core (1/60 s frames, physics included):
-//   BM_FramePeds100 / BM_FrameNoPeds: a gameplay-city frame with the walker on the plaza and the
+//   BM_FramePeds100 / BM_FrameNoPeds: a gameplay-city frame with the walker on foot on the plaza and the
 //     pedestrian density at 100, next to the same city with the density at 0 (no traffic in either,
 //     so the difference is the people).
 //   BM_PedestrianFrame/N: a city frame with N pedestrians of the real template on the footpaths
@@ -7,6 +7,7 @@
 //   BM_PedestrianCrowdOnly/N: only the navigation crowd update of the same N agents.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "content/Content.h"
@@ -23,9 +24,12 @@
 #include "engine/persist/DataAssets.h"
 #include "engine/persist/PreferenceStore.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/render/IRenderer.h"
+#include "engine/render/RenderSystem.h"
 #include "game/core/GameDataAssets.h"
 #include "game/pedestrians/AICharacterControl.h"
 #include "game/pedestrians/AIContoller.h"
+#include "game/vehicles/DriveableFinder.h"
 
 namespace {
 using namespace engine;
@@ -35,6 +39,8 @@ struct City {
     explicit City(int pedestrianDensity) {
         Log::SetEnabled(false);
         Random::InitState(42);
+        // As the headless game runs: no draw list is built.
+        RenderSystem::Get().SetRenderer(std::make_unique<NullRenderer>(false));
         RegisterGameDataAssetTypes();
         content::RegisterLayers();
         content::RegisterPedestrianTemplates();
@@ -47,6 +53,7 @@ struct City {
         capsule->SetHeight(1.8f);
         capsule->SetRadius(0.35f);
         capsule->SetCenter({0, 0.9f, 0});
+        walker->AddComponent<DriveableFinder>();  // on foot, as the game starts: nobody is frightened
         content::BuildCityEnvironment();
         engine.Tick(kFrame);  // the navigation mesh is baked before the first frame
     }
