@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/MethodRegistry.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
@@ -13,7 +16,11 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/pedestrians/AICharacterControl.h"
 #include "game/pedestrians/DestroySceneObject.h"
+#include "game/pedestrians/EmojiStatus.h"
+#include "game/pedestrians/FarmerAnimator.h"
 #include "game/pedestrians/LowpolyCharacterAIMeshAssigner.h"
+#include "game/pedestrians/ScaredOfHorse.h"
+#include "game/pedestrians/SoundOnAnimEvent.h"
 #include "game/vehicles/DriveableFinder.h"
 #include "game/vehicles/IDriveable.h"
 #include "packages/locomotion/HumanoidLocomotion.h"
@@ -292,6 +299,97 @@ TEST_F(PedestrianLifeTest, AChildIsSmallerAndQuicker) {
     Step();
     EXPECT_FLOAT_EQ(root->transform()->localScale().x, 0.75f);
     EXPECT_FLOAT_EQ(agent->speed, 3.0f);
+}
+
+}  // namespace
+}  // namespace pedestrians_test
+
+namespace pedestrians_test {
+namespace {
+
+// The small reaction helpers answer only events of the clip that dominates a blend.
+class HelperTest : public testing_support::WorldTest {
+protected:
+    static std::shared_ptr<AnimatorController> States(std::vector<std::string> names) {
+        auto c = std::make_shared<AnimatorController>();
+        auto& layer = c->AddLayer();
+        for (const std::string& n : names) layer.AddState(n, 1.0f, true);
+        return c;
+    }
+    static std::shared_ptr<AudioClip> Beep() {
+        std::vector<float> samples(2205, 0.25f);
+        return AudioClip::FromSamples("beep", samples, 1, 22050);
+    }
+};
+
+TEST_F(HelperTest, AStartleOrASoundNeedsAnEventAtHalfWeightOrMore) {
+    SceneObject* horse = Make("Horse");
+    auto* animator = horse->AddComponent<Animator>();
+    animator->SetRuntimeAnimatorController(States({"Graze", "Scared"}));
+    auto* sound = horse->AddComponent<AudioSource>();
+    sound->playOnAwake = false;
+    sound->clip = Beep();
+    auto* scared = horse->AddComponent<ScaredOfHorse>();
+    scared->scaredAnimator = animator;
+    SceneObject* bell = Make("Bell");
+    auto* bellSound = bell->AddComponent<AudioSource>();
+    bellSound->playOnAwake = false;
+    bellSound->clip = Beep();
+    auto* ring = bell->AddComponent<SoundOnAnimEvent>();
+    Step();
+    struct Case {
+        float weight;
+        bool reacts;
+    };
+    for (const Case c : {Case{0.2f, false}, Case{0.49f, false}, Case{0.5f, true}, Case{1.0f, true}}) {
+        animator->Play("Graze");
+        sound->Stop();
+        bellSound->Stop();
+        Step();
+        AnimationEventData e;
+        e.weight = c.weight;
+        scared->OnAnimatonEvent(e);
+        ring->OnAnimatonEvent(e);
+        Step();
+        EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).IsName("Scared"), c.reacts) << c.weight;
+        EXPECT_EQ(sound->isPlaying(), c.reacts) << c.weight;
+        EXPECT_EQ(bellSound->isPlaying(), c.reacts) << c.weight;
+    }
+    // A disabled source stays quiet.
+    bellSound->SetEnabled(false);
+    AnimationEventData strong;
+    ring->OnAnimatonEvent(strong);
+    EXPECT_FALSE(bellSound->isPlaying());
+}
+
+TEST_F(HelperTest, AFarmerPlaysOneOfItsNumberedStatesAtRandomWheneverEnabled) {
+    SceneObject* farmer = Make("Farmer");
+    auto* animator = farmer->AddComponent<Animator>();
+    animator->SetRuntimeAnimatorController(States({"0", "1", "2"}));
+    auto* f = farmer->AddComponent<FarmerAnimator>();
+    f->_animator = animator;
+    f->totalClips = 3;
+    bool seen[3] = {false, false, false};
+    for (int i = 0; i < 40; ++i) {
+        f->SetEnabled(false);
+        f->SetEnabled(true);
+        ASSERT_GE(f->randNum, 0);
+        ASSERT_LT(f->randNum, 3);
+        Step();
+        EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName(std::to_string(f->randNum)));
+        seen[f->randNum] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
+
+TEST_F(HelperTest, TheEmojiHidesOnRequest) {
+    SceneObject* person = Make("Person");
+    SceneObject* icon = Make("Emoji");
+    auto* status = person->AddComponent<EmojiStatus>();
+    status->Emoji = icon;
+    EmojiStatus::RegisterMethods();
+    EXPECT_EQ(SendMessage(*person, "EmojiDeactive"), 1);
+    EXPECT_FALSE(icon->activeSelf());
 }
 
 }  // namespace
