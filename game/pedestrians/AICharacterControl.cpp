@@ -106,7 +106,9 @@ void AICharacterControl::OnUpdate() {
         return;
     }
     if (a->pathPending()) return;
-    if (a->desiredVelocity().Magnitude() < 0.1f) a->SetDestination(RandomTargetPoint());
+    // Standing frozen (speed 0) the agent never asks for a velocity: picking a new point every
+    // frame then would only plan paths across the city that are dropped the next frame.
+    if (a->speed > 0 && a->desiredVelocity().Magnitude() < 0.1f) a->SetDestination(RandomTargetPoint());
     Avoid();
     const Vector3 step = a->remainingDistance() > a->stoppingDistance ? a->desiredVelocity() * 0.5f : Vector3::zero;
     if (walk) walk->Move(step, false, false);

@@ -106,10 +106,13 @@ TEST_F(PedestrianLifeTest, FreezesAndStaresWithin3OfTheVehicleAndCalmsOnlyBeyond
             EXPECT_GT(ai->transform()->forward().x, 0.99f) << "faces the vehicle";
         }
     }
-    // Scared long enough, the body shows it.
+    // Scared long enough, the body shows it, and it keeps where it was going for when it calms.
     player->transform()->SetPosition(ai->transform()->position() + Vector3(2, 0, 0));
+    Step();
+    const Vector3 going = ai->agent->destination();
     StepSeconds(1.0f);
     EXPECT_TRUE(ai->m_Animator->GetCurrentAnimatorStateInfo(0).IsName("Scared"));
+    EXPECT_EQ(ai->agent->destination(), going);
 }
 
 TEST_F(PedestrianLifeTest, APlayerOnFootFrightensNobody) {
