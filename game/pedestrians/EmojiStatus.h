@@ -1,5 +1,6 @@
 #pragma once
-// The icon over a pedestrian's head: shown on death, hidden again by an animation or a hook.
+// The icon over a pedestrian's head: shown on death, hidden again by an animation or a hook. While
+// shown it turns its face to the main camera.
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
@@ -12,4 +13,7 @@ public:
     engine::Ref<engine::SceneObject> Emoji;
     void EmojiDeactive();
     static void RegisterMethods();  // "EmojiDeactive" for animation events and hooks
+
+private:
+    void OnLateUpdate() override;
 };

@@ -4,6 +4,8 @@
 #include "engine/core/MethodRegistry.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
 #include "game/pedestrians/EmojiStatus.h"
 #include "game/pedestrians/FarmerAnimator.h"
 #include "game/pedestrians/ScaredOfHorse.h"
@@ -16,6 +18,16 @@ constexpr float kEventWeight = 0.5f;
 
 void EmojiStatus::EmojiDeactive() {
     if (Emoji) Emoji->SetActive(false);
+}
+
+void EmojiStatus::OnLateUpdate() {
+    engine::SceneObject* icon = Emoji.get();
+    if (!icon || !icon->activeInHierarchy()) return;
+    const engine::Camera* camera = engine::Camera::main();
+    if (!camera) return;
+    // The face is drawn on the icon's -z side: -z points at the camera.
+    const engine::Vector3 away = icon->transform()->position() - camera->transform()->position();
+    if (away.SqrMagnitude() > 1e-6f) icon->transform()->SetRotation(engine::Quaternion::LookRotation(away));
 }
 
 void EmojiStatus::RegisterMethods() {

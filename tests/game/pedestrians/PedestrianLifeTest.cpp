@@ -13,6 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Ragdoll.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/pedestrians/AICharacterControl.h"
 #include "game/pedestrians/DestroySceneObject.h"
@@ -391,6 +392,14 @@ TEST_F(HelperTest, TheEmojiHidesOnRequest) {
     auto* status = person->AddComponent<EmojiStatus>();
     status->Emoji = icon;
     EmojiStatus::RegisterMethods();
+    // Shown, it faces the main camera wherever that is.
+    SceneObject* eye = Make("Camera");
+    eye->SetTag("MainCamera");
+    eye->AddComponent<Camera>();
+    eye->transform()->SetPosition({10, 2, 0});
+    icon->transform()->SetPosition({0, 2, 0});
+    Step();
+    EXPECT_LT(icon->transform()->forward().x, -0.99f) << "its face (-z) toward the camera";
     EXPECT_EQ(SendMessage(*person, "EmojiDeactive"), 1);
     EXPECT_FALSE(icon->activeSelf());
 }
