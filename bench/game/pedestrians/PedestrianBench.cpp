@@ -3,7 +3,8 @@
 //     pedestrian density at 100, next to the same city with the density at 0 (no traffic in either,
 //     so the difference is the people).
 //   BM_PedestrianFrame/N: a city frame with N pedestrians of the real template on the footpaths
-//     (AI, locomotion, animation, agents, culling); "per_agent" is the frame divided by N.
+//     within 200 m (AI, locomotion, animation, agents, culling checks); "per_agent" is the frame
+//     divided by N (the empty city's frame is BM_PedestrianFrame/0).
 //   BM_PedestrianCrowdOnly/N: only the navigation crowd update of the same N agents.
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,7 @@
 #include "game/core/GameDataAssets.h"
 #include "game/pedestrians/AICharacterControl.h"
 #include "game/pedestrians/AIContoller.h"
+#include "game/pedestrians/DestroySceneObject.h"
 #include "game/vehicles/DriveableFinder.h"
 
 namespace {
@@ -81,16 +83,19 @@ void BM_FrameNoPeds(benchmark::State& state) {
     CityFrame(state, 0);
 }
 
-// N pedestrians put straight onto the footpaths, with no spawner refilling or culling them.
+// N pedestrians put straight onto the footpaths within the spawn ring around the walker (where the
+// spawner would put them), none of them ever culled, and no spawner refilling.
 std::vector<SceneObject*> PlacePeople(int n) {
     std::vector<SceneObject*> people;
     const int footpath = NavMesh::GetAreaFromName("Footpath");
     const Template person = FindTemplate("Pedestrian");
-    for (int i = 0; i < n; ++i) {
+    for (int tries = 0; static_cast<int>(people.size()) < n && tries < 100 * n; ++tries) {
         NavMeshHit at;
         if (!NavMesh::RandomPoint(1 << footpath, at)) break;
+        if (at.position.Magnitude() > 200.0f) continue;
         SceneObject* o = Instantiate(person, at.position, Quaternion::identity);
         o->GetComponent<AICharacterControl>()->areaIndex = footpath;
+        o->GetComponent<DestroySceneObject>()->clearDistance = 1e6f;
         people.push_back(o);
     }
     return people;
@@ -99,17 +104,21 @@ std::vector<SceneObject*> PlacePeople(int n) {
 void BM_PedestrianFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     City city(0);
-    PlacePeople(n);
+    const std::vector<SceneObject*> people = PlacePeople(n);
     for (int i = 0; i < 120; ++i) city.engine.Tick(kFrame);  // walking
     for (auto _ : state) city.engine.Tick(kFrame);
-    state.counters["per_agent"] =
-        benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    int alive = 0;
+    for (SceneObject* p : people) alive += p->GetComponent<AICharacterControl>() != nullptr ? 1 : 0;
+    state.counters["people"] = alive;
+    if (n > 0)
+        state.counters["per_agent"] =
+            benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_PedestrianCrowdOnly(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     City city(0);
-    PlacePeople(n);
+    state.counters["people"] = static_cast<int>(PlacePeople(n).size());
     for (int i = 0; i < 120; ++i) city.engine.Tick(kFrame);
     NavMeshSystem* crowd = NavMeshSystem::Existing();
     for (auto _ : state) crowd->UpdateAgents(kFrame);
@@ -120,6 +129,6 @@ void BM_PedestrianCrowdOnly(benchmark::State& state) {
 
 BENCHMARK(BM_FramePeds100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameNoPeds)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PedestrianFrame)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PedestrianFrame)->Arg(0)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PedestrianCrowdOnly)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
