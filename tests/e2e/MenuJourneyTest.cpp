@@ -99,7 +99,8 @@ TEST_P(FirstRunByMemoryTest, AFreshDataFolderGetsTheDefaultsOfTheDevicesMemory) 
     EXPECT_NE(prefs.find(std::string("cd.graphics.shadows\tint\t") + row.shadows + "\n"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find(std::string("cd.graphics.camera_far\tfloat\t") + row.far + "\n"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find(std::string("cd.city.traffic_density\tfloat\t") + row.density + "\n"), std::string::npos);
-    EXPECT_NE(prefs.find(std::string("cd.city.pedestrian_density\tfloat\t") + row.pedestrians + "\n"), std::string::npos);
+    EXPECT_NE(prefs.find(std::string("cd.city.pedestrian_density\tfloat\t") + row.pedestrians + "\n"),
+              std::string::npos);
     EXPECT_NE(prefs.find(std::string("QualitySetting\tint\t") + row.quality + "\n"), std::string::npos) << prefs;
     std::filesystem::remove_all(dir);
 }

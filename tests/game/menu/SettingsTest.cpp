@@ -100,7 +100,8 @@ TEST_P(FirstRunTest, DefaultsAreSizedToTheDevicesMemory) {
 INSTANTIATE_TEST_SUITE_P(Memory, FirstRunTest,
                          ::testing::Values(MemoryCase{2048, 0, 0, 125, 2, 2, 20}, MemoryCase{3072, 0, 0, 125, 2, 2, 20},
                                            MemoryCase{3073, 1, 1, 175, 5, 4, 50}, MemoryCase{4096, 1, 1, 175, 5, 4, 50},
-                                           MemoryCase{4097, 2, 1, 250, 8, 4, 100}, MemoryCase{8192, 2, 1, 250, 8, 4, 100}),
+                                           MemoryCase{4097, 2, 1, 250, 8, 4, 100},
+                                           MemoryCase{8192, 2, 1, 250, 8, 4, 100}),
                          [](const auto& info) { return std::to_string(info.param.memoryMb) + "MB"; });
 
 TEST_F(SettingsTest, ALaterRunKeepsThePlayersChoicesInsteadOfTheDefaults) {
