@@ -3,6 +3,7 @@
 #include "content/Layers.h"
 #include "content/characters/Humanoid.h"
 #include "content/city/StreetProps.h"
+#include "content/pedestrians/Pedestrians.h"
 #include "content/scenes/Scenes.h"
 #include "content/sounds/SoundBank.h"
 #include "content/vehicles/Bikes.h"
@@ -45,6 +46,7 @@ void RegisterContent(engine::Engine& engine) {
     RegisterLayers();
     RegisterCarTemplates();
     RegisterStreetPropTemplates();
+    RegisterPedestrianTemplates();
     engine::Addressables::Register(kCityEnvironmentLabel, CityEnvironmentTemplate(), 30);
     engine.RegisterScene({kBootstrapScene, "Bootstrap", &BuildBootstrapScene});
     engine.RegisterScene({kSplashScene, "Splash", &BuildSplashScene});

@@ -267,6 +267,10 @@ SceneObject* BuildHumanoid(int lookId) {
     return RigBuilder(*look).Build();
 }
 
+engine::SceneObject* BuildHumanoid(const HumanoidLook& look) {
+    return RigBuilder(look).Build();
+}
+
 void RegisterHumanoidTemplates() {
     for (const HumanoidLook& l : HumanoidRoster()) {
         const int id = l.id;

@@ -118,6 +118,8 @@ std::shared_ptr<engine::AnimatorController> HumanoidController();
 // A new humanoid of the look (an unknown id falls back to look 0 with a warning), named
 // "Character_<id>", at the origin.
 engine::SceneObject* BuildHumanoid(int lookId);
+// A humanoid of a look that is not in the roster (passers-by), named "Character_<look.id>".
+engine::SceneObject* BuildHumanoid(const HumanoidLook& look);
 
 void RegisterHumanoidTemplates();
 

@@ -8,6 +8,7 @@
 #include "content/Layers.h"
 #include "content/city/StreetProps.h"
 #include "content/model/ModelParts.h"
+#include "content/pedestrians/Pedestrians.h"
 #include "content/traffic/CityTraffic.h"
 #include "content/traffic/TrafficGameplay.h"
 #include "content/traffic/TrafficLights.h"
@@ -318,6 +319,7 @@ engine::SceneObject* BuildCityEnvironment(int blocksPerSide) {
     BuildTrafficLights(SceneObject::Create("Signals", city)->transform(), system);
     PlaceRespawnVolumes(root, CityStreetGrid(blocksPerSide));
     PlaceStreetProps(city, {blocksPerSide, kBlockPitch, kRoadWidth, kFootpathWidth, kPlazaHalf}, kCitySeed + 1);
+    PlaceCityPedestrians(city);
     return root;
 }
 

@@ -83,6 +83,7 @@ struct MemoryRow {
     const char* shadows;
     const char* far;
     const char* density;
+    const char* pedestrians;
 };
 
 class FirstRunByMemoryTest : public ::testing::TestWithParam<MemoryRow> {};
@@ -98,14 +99,15 @@ TEST_P(FirstRunByMemoryTest, AFreshDataFolderGetsTheDefaultsOfTheDevicesMemory) 
     EXPECT_NE(prefs.find(std::string("cd.graphics.shadows\tint\t") + row.shadows + "\n"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find(std::string("cd.graphics.camera_far\tfloat\t") + row.far + "\n"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find(std::string("cd.city.traffic_density\tfloat\t") + row.density + "\n"), std::string::npos);
-    EXPECT_NE(prefs.find(std::string("cd.city.pedestrian_density\tfloat\t") + row.density + "\n"), std::string::npos);
+    EXPECT_NE(prefs.find(std::string("cd.city.pedestrian_density\tfloat\t") + row.pedestrians + "\n"),
+              std::string::npos);
     EXPECT_NE(prefs.find(std::string("QualitySetting\tint\t") + row.quality + "\n"), std::string::npos) << prefs;
     std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FirstRunByMemoryTest,
-                         ::testing::Values(MemoryRow{2048, "0", "0", "125", "2"},
-                                           MemoryRow{8192, "2", "1", "250", "8"}),
+                         ::testing::Values(MemoryRow{2048, "0", "0", "125", "2", "20"},
+                                           MemoryRow{8192, "2", "1", "250", "8", "100"}),
                          [](const auto& info) { return std::to_string(info.param.memoryMb) + "MB"; });
 
 }  // namespace

@@ -36,7 +36,7 @@ protected:
         s->sfxSlider->SetValueWithoutNotify(0.6f);
         s->cameraFarSlider = slider("Far", 50, 300);
         s->trafficDensitySlider = slider("Traffic", 0, 10);
-        s->PedestriansDensitySlider = slider("Pedestrians", 0, 10);
+        s->PedestriansDensitySlider = slider("Pedestrians", 0, 100);
         Settings* raw = s;
         s->trafficDensitySlider->onValueChanged.AddListener([raw](float) { raw->OnTrafficDensitySlider(); });
         s->PedestriansDensitySlider->onValueChanged.AddListener([raw](float) { raw->OnPedestriansDensitySlider(); });
@@ -68,6 +68,7 @@ struct MemoryCase {
     int quality, shadows;
     float far, density;
     int antiAliasing;
+    float pedestrians;
 };
 
 class FirstRunTest : public SettingsTest, public ::testing::WithParamInterface<MemoryCase> {};
@@ -82,7 +83,7 @@ TEST_P(FirstRunTest, DefaultsAreSizedToTheDevicesMemory) {
     EXPECT_EQ(engine::Prefs::GetInt(k().shadowSettingPref), c.shadows);
     EXPECT_FLOAT_EQ(engine::Prefs::GetFloat(k().cameraFarPref), c.far);
     EXPECT_FLOAT_EQ(engine::Prefs::GetFloat(k().trafficDensityPref), c.density);
-    EXPECT_FLOAT_EQ(engine::Prefs::GetFloat(k().pedestriansDensityPref), c.density);
+    EXPECT_FLOAT_EQ(engine::Prefs::GetFloat(k().pedestriansDensityPref), c.pedestrians);
     EXPECT_FLOAT_EQ(s->cameraFarSlider->value(), c.far);
     EXPECT_EQ(engine::Prefs::GetInt(k().controlPref), 1);
     EXPECT_EQ(engine::Prefs::GetInt(k().musicMutePref), 1);
@@ -97,9 +98,10 @@ TEST_P(FirstRunTest, DefaultsAreSizedToTheDevicesMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, FirstRunTest,
-                         ::testing::Values(MemoryCase{2048, 0, 0, 125, 2, 2}, MemoryCase{3072, 0, 0, 125, 2, 2},
-                                           MemoryCase{3073, 1, 1, 175, 5, 4}, MemoryCase{4096, 1, 1, 175, 5, 4},
-                                           MemoryCase{4097, 2, 1, 250, 8, 4}, MemoryCase{8192, 2, 1, 250, 8, 4}),
+                         ::testing::Values(MemoryCase{2048, 0, 0, 125, 2, 2, 20}, MemoryCase{3072, 0, 0, 125, 2, 2, 20},
+                                           MemoryCase{3073, 1, 1, 175, 5, 4, 50}, MemoryCase{4096, 1, 1, 175, 5, 4, 50},
+                                           MemoryCase{4097, 2, 1, 250, 8, 4, 100},
+                                           MemoryCase{8192, 2, 1, 250, 8, 4, 100}),
                          [](const auto& info) { return std::to_string(info.param.memoryMb) + "MB"; });
 
 TEST_F(SettingsTest, ALaterRunKeepsThePlayersChoicesInsteadOfTheDefaults) {
