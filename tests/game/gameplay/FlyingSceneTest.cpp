@@ -51,7 +51,7 @@ TEST_F(FlyingSceneTest, TheHelicopterStandsParkedOnItsHelipadAndIsOfferedAtItsDo
 }
 
 TEST_F(FlyingSceneTest, TheHelicopterLevelStartsWithTheCharacterChoiceAndPlaysTheChosenOne) {
-    Play(0, 3);
+    Play(0, 4);
     EXPECT_EQ(gm->state, GameplayScreens::CharacterSelection);
     Click("GameplayHUD/CharacterSelectionScreen/NextButton");
     Click("GameplayHUD/CharacterSelectionScreen/NextButton");
@@ -71,7 +71,7 @@ TEST_F(FlyingSceneTest, TheHelicopterLevelStartsWithTheCharacterChoiceAndPlaysTh
 }
 
 TEST_F(FlyingSceneTest, LandingTheHelicopterOnTheTowerWinsTheHelicopterLevel) {
-    Play(0, 3);
+    Play(0, 4);
     Click("GameplayHUD/CharacterSelectionScreen/SelectButton");
     Step();
     Click("DialogueCanvas/ObjectiveContainer/OKButton");
@@ -96,7 +96,7 @@ TEST_F(FlyingSceneTest, LandingTheHelicopterOnTheTowerWinsTheHelicopterLevel) {
     EXPECT_NEAR(heli->transform()->position().y, 12, 0.5f) << "resting on the tower's top";
     StepSeconds(6);
     EXPECT_TRUE(gm->IsLevelOver());
-    EXPECT_TRUE(log().Contains(engine::LogLevel::Info, "Level won: mode 0, level 3, reward 1000 coins, balance 1000"))
+    EXPECT_TRUE(log().Contains(engine::LogLevel::Info, "Level won: mode 0, level 4, reward 1000 coins, balance 1000"))
         << ::testing::PrintToString(log().Lines());
 }
 
