@@ -26,11 +26,11 @@ engine::ui::Image* Turned(const std::string& name, engine::Transform* parent, Ve
     return image;
 }
 
-// Three squares turned 0, 30 and 60 degrees read as a round disc at icon sizes.
+// Six squares turned in 15 degree steps read as a round disc at icon sizes.
 void Disc(const std::string& name, engine::Transform* parent, float diameter, Color color) {
-    const float side = diameter * 0.9f;
-    for (int k = 0; k < 3; ++k)
-        Turned(name + std::to_string(k), parent, {0, 0}, {side, side}, 30.0f * static_cast<float>(k), color);
+    const float side = diameter * 0.86f;
+    for (int k = 0; k < 6; ++k)
+        Turned(name + std::to_string(k), parent, {0, 0}, {side, side}, 15.0f * static_cast<float>(k), color);
 }
 
 }  // namespace
