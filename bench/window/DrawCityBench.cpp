@@ -46,8 +46,8 @@ void Draw(benchmark::State& state, bool batched) {
     const SetupSO* setup = engine::LoadDataAsset<SetupSO>(AssetPaths::kSetup);
     engine::Prefs::SetFloat(setup->trafficDensityPref, kDensestTraffic);
     engine::Prefs::SetFloat(setup->pedestriansDensityPref, kDensestPedestrians);
-    // No draw list while the traffic spreads out; the measured frames build it on purpose.
-    engine::RenderSystem::Get().SetRenderer(std::make_unique<engine::NullRenderer>(false));
+    // A draw list every frame, as in the window: that is what lets still renderers settle into batches.
+    engine::RenderSystem::Get().SetRenderer(std::make_unique<engine::NullRenderer>(true));
     engine::RenderSystem::Get().SetStaticBatching(batched);
     engine::SceneObject* camera = nullptr;
     {
@@ -77,9 +77,7 @@ void Draw(benchmark::State& state, bool batched) {
         sun->AddComponent<engine::Light>()->type = engine::LightType::Directional;
     }
     engine::RenderSystem& render = engine::RenderSystem::Get();
-    for (int i = 0; i < 240; ++i) engine.Tick(kFrame);  // traffic spawned and spread out
-    // The batches settle over the first built frames, as in the window.
-    for (int i = 0; i < 40; ++i) render.BuildFrame();
+    for (int i = 0; i < 240; ++i) engine.Tick(kFrame);  // traffic spawned and spread out, batches settled
     app::window::DrawCounts counts;
     const auto how = batched ? app::window::Submission::Instanced : app::window::Submission::OnePerObject;
     for (auto _ : state) {

@@ -199,13 +199,13 @@ int RenderSystem::AddBatchItem(const StaticBatches::Batch& b) {
     item.mesh = b.mesh.get();
     const Material* mat = b.material.get();
     item.material = mat;
-    if (mat) {
+    if (mat && !b.coloursBaked) {
         item.color = mat->color();
         item.mainTexture = mat->mainTexture().get();
         item.mainTextureScale = mat->mainTextureScale();
         item.mainTextureOffset = mat->mainTextureOffset();
     }
-    item.emission = EmissionOf(mat, frame_.dark);
+    item.emission = b.coloursBaked ? Color(0, 0, 0, 0) : EmissionOf(mat, frame_.dark);
     item.castShadows = b.castShadows;
     item.receiveShadows = b.receiveShadows;
     frame_.items.push_back(item);

@@ -1,5 +1,6 @@
 #include "engine/render/StaticBatches.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/SceneObject.h"
@@ -7,6 +8,17 @@
 #include "engine/render/MeshRenderer.h"
 
 namespace engine {
+namespace {
+
+Color32 Tint(Color32 v, Color c) {
+    auto channel = [](uint8_t a, float b) {
+        const float x = static_cast<float>(a) * std::clamp(b, 0.0f, 1.0f);
+        return static_cast<uint8_t>(std::lround(x));
+    };
+    return Color32(channel(v.r, c.r), channel(v.g, c.g), channel(v.b, c.b), channel(v.a, c.a));
+}
+
+}  // namespace
 
 bool StaticBatches::IsBatched(const Renderer& r) {
     return r.staticBatch_ >= 0;
@@ -47,6 +59,7 @@ void StaticBatches::Update(const std::vector<Ref<Renderer>>& renderers, int64_t 
             Renderer* r = m.renderer.get();
             bool keep = r && r->isActiveAndEnabled() && r->sharedMaterial().get() == m.material &&
                         PoseVersion(*r) == m.poseVersion;
+            if (keep && b.coloursBaked && m.material) keep = m.material->version() == m.materialVersion;
             if (keep) {
                 const auto* mr = static_cast<const MeshRenderer*>(r);
                 const Mesh* mesh = mr->drawnMesh();
@@ -94,14 +107,19 @@ void StaticBatches::Join(Renderer& r, const MeshRenderer& mr) {
     const int cx = static_cast<int>(std::floor(bounds.center.x / cellSize));
     const int cz = static_cast<int>(std::floor(bounds.center.z / cellSize));
     const bool cast = r.shadowCastingMode != ShadowCastingMode::Off;
-    const Key key{r.sharedMaterial().get(), r.gameObject()->layer(), cast, r.receiveShadows, cx, cz};
+    const std::shared_ptr<Material>& material = r.sharedMaterial();
+    // Plain colour is all a material gives most city boxes: those share a batch across materials.
+    const bool plain = !material || (!material->mainTexture() && !material->HasProperty("_EmissionColor"));
+    const std::string shader = material ? material->shader : std::string("Standard");
+    const Key key{plain ? nullptr : material.get(), shader, r.gameObject()->layer(), cast, r.receiveShadows, cx, cz};
     auto it = batchOf_.find(key);
     int index;
     if (it == batchOf_.end()) {
         index = static_cast<int>(batches_.size());
         Batch b;
         b.id = nextId_--;
-        b.material = r.sharedMaterial();
+        b.material = material ? material : std::make_shared<Material>("Standard", "Default-Material");
+        b.coloursBaked = plain;
         b.layer = r.gameObject()->layer();
         b.castShadows = cast;
         b.receiveShadows = r.receiveShadows;
@@ -112,7 +130,8 @@ void StaticBatches::Join(Renderer& r, const MeshRenderer& mr) {
     }
     Batch& b = batches_[static_cast<size_t>(index)];
     const Mesh* mesh = mr.drawnMesh();
-    b.members.push_back({Ref<Renderer>(&r), mesh, mesh->version(), r.sharedMaterial().get(), PoseVersion(r)});
+    b.members.push_back(
+        {Ref<Renderer>(&r), mesh, mesh->version(), material.get(), material ? material->version() : 0, PoseVersion(r)});
     b.dirty = true;
     r.staticBatch_ = index;
     ++batchedCount_;
@@ -133,6 +152,19 @@ void StaticBatches::Merge(Batch& b) {
         b.mesh->name = "Static batch";
     }
     b.mesh->CombineMeshes(parts);
+    if (b.coloursBaked) {
+        // Members follow one another in the merged vertices: tint each one's range by its colour.
+        std::vector<Color32> colours = b.mesh->colors32();
+        colours.resize(static_cast<size_t>(b.mesh->vertexCount()), Color32(255, 255, 255, 255));
+        size_t at = 0;
+        for (const auto& m : b.members) {
+            const Color c = m.material ? m.material->color() : Color::white;
+            const size_t n = static_cast<size_t>(m.mesh->vertexCount());
+            for (size_t v = at; v < at + n && v < colours.size(); ++v) colours[v] = Tint(colours[v], c);
+            at += n;
+        }
+        b.mesh->SetColors32(std::move(colours));
+    }
     b.bounds = b.mesh->bounds();
     ++merges_;
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Merges city geometry that does not move into a few large meshes: one per material, layer and
-// shadow flags within each square cell of the ground plan. The window draws a cell's material in
-// one call instead of one per box, and culls whole cells by their bounds.
+// Merges city geometry that does not move into a few large meshes, within each square cell of the
+// ground plan: plain coloured surfaces of one shader, layer and shadow flags share a batch (each
+// member's colour goes into its vertices), while textured or glowing materials keep a batch of
+// their own (their tiling and glow stay the material's). The window draws a batch in one call
+// instead of one per box, and culls whole cells by their bounds.
 //
 // A mesh renderer joins a batch when it is marked static, or when its pose, mesh and material have
 // stayed the same for `settleFrames` frames. A member that moves, changes mesh or material, is
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -28,7 +31,9 @@ class StaticBatches {
 public:
     struct Batch {
         int32_t id = 0;  // negative, unique: the draw item's renderer id
+        // Its shader (and, unless the colours are baked in, colour, texture and glow).
         std::shared_ptr<Material> material;
+        bool coloursBaked = false;  // members' colours are in the vertices: draw with white
         int layer = 0;
         bool castShadows = true, receiveShadows = true;
         std::shared_ptr<Mesh> mesh;  // world space; empty while the batch has no member
@@ -42,6 +47,7 @@ public:
             const Mesh* mesh = nullptr;
             uint64_t meshVersion = 0;
             const Material* material = nullptr;
+            uint64_t materialVersion = 0;  // its colour is baked in while this holds
             uint64_t poseVersion = 0;
         };
         std::vector<Member> members;
@@ -65,7 +71,8 @@ public:
     int64_t merges() const { return merges_; }
 
 private:
-    using Key = std::tuple<const Material*, int, bool, bool, int, int>;
+    // Material (empty for plain coloured ones), shader, layer, shadow flags, cell.
+    using Key = std::tuple<const Material*, std::string, int, bool, bool, int, int>;
     static bool Eligible(const Renderer& r, const MeshRenderer*& meshRenderer);
     static uint64_t PoseVersion(const Renderer& r);
     void Join(Renderer& r, const MeshRenderer& mr);

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/Emission.h"
 #include "engine/render/Light.h"
 #include "tests/engine/render/RenderFixture.h"
 
@@ -42,28 +43,84 @@ protected:
     std::shared_ptr<Material> grey, red;
 };
 
-TEST_F(StaticBatchTest, StaticBoxesOfOneMaterialAndCellBecomeOneItem) {
+TEST_F(StaticBatchTest, PlainBoxesOfACellBecomeOneItemWithTheirColoursInTheVertices) {
     for (int i = 0; i < 10; ++i) Cube("Grey", {static_cast<float>(i) * 2 + 1, 0, 20}, grey);
     for (int i = 0; i < 4; ++i) Cube("Red", {static_cast<float>(i) * 2 + 1, 3, 20}, red);
     Step();
     const RenderFrame& f = Frame();
-    ASSERT_EQ(f.items.size(), 2u);
-    EXPECT_EQ(f.staticBatchItems, 2);
-    int vertices = 0;
-    for (const DrawItem& d : f.items) {
-        ASSERT_NE(d.mesh, nullptr);
-        EXPECT_TRUE(d.localToWorld.GetPosition() == Vector3::zero) << "batches are merged in world space";
-        vertices += d.mesh->vertexCount();
-        if (d.material == red.get()) {
-            EXPECT_EQ(d.color, Color::red);
-            // Four unit cubes side by side along x (1 to 7) at height 3, one cell.
-            EXPECT_NEAR(d.worldBounds.min().x, 0.5f, 1e-4f);
-            EXPECT_NEAR(d.worldBounds.max().x, 7.5f, 1e-4f);
-            EXPECT_NEAR(d.worldBounds.center.y, 3.0f, 1e-4f);
+    ASSERT_EQ(f.items.size(), 1u);
+    EXPECT_EQ(f.staticBatchItems, 1);
+    const DrawItem& d = f.items[0];
+    ASSERT_NE(d.mesh, nullptr);
+    EXPECT_TRUE(d.localToWorld.GetPosition() == Vector3::zero) << "batches are merged in world space";
+    EXPECT_EQ(d.color, Color::white) << "the colours are in the vertices";
+    const int cube = Mesh::CreatePrimitive(PrimitiveType::Cube)->vertexCount();
+    ASSERT_EQ(d.mesh->vertexCount(), 14 * cube);
+    // Every vertex carries its own box's colour: red up at height 3, grey (white) below.
+    int reds = 0;
+    for (int v = 0; v < d.mesh->vertexCount(); ++v) {
+        const Color32 c = d.mesh->colors32()[static_cast<size_t>(v)];
+        const bool high = d.mesh->vertices()[static_cast<size_t>(v)].y > 2;
+        EXPECT_EQ(c, high ? Color32(255, 0, 0, 255) : Color32(255, 255, 255, 255)) << v;
+        reds += high;
+    }
+    EXPECT_EQ(reds, 4 * cube);
+    EXPECT_NEAR(d.worldBounds.min().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(d.worldBounds.max().x, 19.5f, 1e-4f);
+    EXPECT_EQ(RenderSystem::Get().staticBatches().batchedRendererCount(), 14);
+}
+
+TEST_F(StaticBatchTest, GlowingTexturedAndOtherShadersKeepBatchesOfTheirOwn) {
+    auto lamp = std::make_shared<Material>("Standard", "Lamp");
+    lamp->SetColor("_EmissionColor", Color(1, 0.9f, 0.5f, 1));
+    lamp->EnableKeyword("_EMISSION_AT_NIGHT");
+    auto unlit = std::make_shared<Material>("Unlit/Color", "Sign");
+    for (int i = 0; i < 3; ++i) {
+        Cube("Grey", {static_cast<float>(i) * 2 + 1, 0, 20}, grey);
+        Cube("Lamp", {static_cast<float>(i) * 2 + 1, 4, 20}, lamp);
+        Cube("Sign", {static_cast<float>(i) * 2 + 1, 2, 20}, unlit);
+    }
+    Step();
+    ASSERT_EQ(Frame().items.size(), 3u);
+    int lamps = 0, unlits = 0, plains = 0;
+    for (const DrawItem& d : Frame().items) {
+        ASSERT_NE(d.material, nullptr);
+        EXPECT_EQ(d.mesh->vertexCount(), 3 * Mesh::CreatePrimitive(PrimitiveType::Cube)->vertexCount());
+        if (d.material == lamp.get()) {
+            ++lamps;
+            EXPECT_EQ(d.emission, EmissionOf(lamp.get(), Frame().dark)) << "the lamp's glow stays its material's";
+        } else if (d.material->shader == "Unlit/Color") {
+            ++unlits;
+        } else {
+            ++plains;
         }
     }
-    EXPECT_EQ(vertices, 14 * Mesh::CreatePrimitive(PrimitiveType::Cube)->vertexCount());
-    EXPECT_EQ(RenderSystem::Get().staticBatches().batchedRendererCount(), 14);
+    EXPECT_EQ(lamps, 1);
+    EXPECT_EQ(unlits, 1);
+    EXPECT_EQ(plains, 1);
+}
+
+TEST_F(StaticBatchTest, AColourChangedInPlaceIsMergedAgain) {
+    Cube("A", {1, 0, 20}, grey);
+    Cube("B", {3, 0, 20}, red);
+    Step();
+    ASSERT_EQ(Frame().items.size(), 1u);
+    const int64_t merges = RenderSystem::Get().staticBatches().merges();
+    red->SetColor(Color::green);  // the shared material itself, as a traffic light might
+    Step();
+    // The changed one is drawn on its own until it stands still again, then merged green.
+    const auto green = [] {
+        for (const DrawItem& d : Frame().items)
+            if (d.color == Color::green) return true;
+        return false;
+    };
+    EXPECT_TRUE(green());
+    EXPECT_EQ(RenderSystem::Get().staticBatches().merges(), merges + 1);
+    Step(7);
+    ASSERT_EQ(Frame().items.size(), 1u);
+    bool sawGreen = false;
+    for (const Color32& c : Frame().items[0].mesh->colors32()) sawGreen = sawGreen || c == Color32(0, 255, 0, 255);
+    EXPECT_TRUE(sawGreen);
 }
 
 TEST_F(StaticBatchTest, CellsSplitBatchesAndCullingUsesTheirBounds) {
