@@ -496,6 +496,7 @@ struct WorldRenderer::Impl {
           skySunColor = -1, skySunGlow = -1;
     std::vector<Batch> casters;
     std::vector<Instance> casterInstances;
+    std::vector<std::pair<float, int>> lightOrder;  // distance, light index
 
     static void Release(Target& t) {
         if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
@@ -980,7 +981,13 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
     bool haveSun = false;
     PointLight points[kMaxPointLights];
     int pointCount = 0;
-    for (const engine::LightItem& l : f.lights) {
+    // More lamps than the quality level lights per pixel (a street of police cars at night): the
+    // ones nearest the first camera win, measured to the edge of their reach.
+    Vector3 firstEye = Vector3::zero;
+    if (!f.views.empty()) firstEye = f.views.front().worldToCamera.Inverse().GetPosition();
+    s.lightOrder.clear();
+    for (size_t i = 0; i < f.lights.size(); ++i) {
+        const engine::LightItem& l = f.lights[i];
         const Color c = l.color * l.intensity;
         if (l.type == engine::LightType::Directional) {
             if (!haveSun) {
@@ -988,11 +995,19 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
                 sunColor = c;
                 haveSun = true;
             }
-        } else if (pointCount < std::min(kMaxPointLights, f.pixelLightCount)) {
-            const float cosHalf =
-                l.type == engine::LightType::Spot ? std::cos(l.spotAngle * 0.5f * engine::Mathf::Deg2Rad) : -2.0f;
-            points[pointCount++] = {l.position, l.direction.Normalized(), l.range, cosHalf, c};
+        } else {
+            s.lightOrder.emplace_back((l.position - firstEye).Magnitude() - l.range, static_cast<int>(i));
         }
+    }
+    const size_t cap = static_cast<size_t>(std::clamp(f.pixelLightCount, 0, kMaxPointLights));
+    if (s.lightOrder.size() > cap)
+        std::partial_sort(s.lightOrder.begin(), s.lightOrder.begin() + static_cast<std::ptrdiff_t>(cap),
+                          s.lightOrder.end());
+    for (size_t k = 0; k < std::min(cap, s.lightOrder.size()); ++k) {
+        const engine::LightItem& l = f.lights[static_cast<size_t>(s.lightOrder[k].second)];
+        const float cosHalf =
+            l.type == engine::LightType::Spot ? std::cos(l.spotAngle * 0.5f * engine::Mathf::Deg2Rad) : -2.0f;
+        points[pointCount++] = {l.position, l.direction.Normalized(), l.range, cosHalf, l.color * l.intensity};
     }
     // A scene with lights but no sun is lit by them alone; one without any light at all still
     // reads as a place instead of flat shapes.

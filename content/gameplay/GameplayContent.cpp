@@ -2,6 +2,7 @@
 
 #include "content/characters/Humanoid.h"
 #include "content/gameplay/GameplayParts.h"
+#include "content/lights/CityLighting.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
@@ -81,6 +82,7 @@ engine::SceneObject* BuildGameplayContent() {
     engine::ui::Sprites::Register("flash_red", {4, 4}, Color(1, 0.3f, 0.25f, 1));
 
     gameplay::Player player = gameplay::BuildPlayer();
+    lights::BuildCityLighting(lights::StoredCityWeather(), player.camera->transform());
     gameplay::Screens screens = gameplay::BuildScreens(player);
     SceneObject* modes[kGameplayModeCount];
     for (int m = 0; m < kGameplayModeCount; ++m) modes[m] = gameplay::BuildModeLevels(m, player);
