@@ -2,6 +2,7 @@
 
 #include "content/characters/Humanoid.h"
 #include "content/gameplay/GameplayParts.h"
+#include "content/lights/BlobShadow.h"
 #include "content/lights/CityLighting.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioListener.h"
@@ -44,6 +45,7 @@ Player BuildPlayer() {
     capsule->SetCenter({0, 0.9f, 0});
     auto* walker = p.root->AddComponent<character::ThirdPersonCharacter>();
     p.root->AddComponent<Collector>();
+    p.root->AddComponent<lights::BlobShadow>();
     p.root->AddComponent<character::Health>();
     p.root->AddComponent<character::ShootingManager>();
     p.root->AddComponent<character::EquipmentDisplay>();
