@@ -496,7 +496,8 @@ struct WorldRenderer::Impl {
           skySunColor = -1, skySunGlow = -1;
     std::vector<Batch> casters;
     std::vector<Instance> casterInstances;
-    std::vector<std::pair<float, int>> lightOrder;  // distance, light index
+    std::vector<std::pair<float, int>> lightOrder;     // distance, light index
+    std::vector<std::pair<float, int>> particleOrder;  // depth, billboard index
 
     static void Release(Target& t) {
         if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
@@ -1375,21 +1376,31 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
             }
         }
         const size_t lineVertices = s.flat.size();
+        // Particles of every system together, far to near, so see-through puffs blend over what
+        // lies behind them.
+        s.particleOrder.clear();
         for (int k = 0; k < view.visibleCount; ++k) {
             const Impl::Item& it = f.items[static_cast<size_t>(f.visible[static_cast<size_t>(view.firstVisible + k)])];
             if (it.kind != engine::DrawKind::Particles) continue;
             for (int p = 0; p < it.count; ++p) {
-                const engine::Billboard& bb = f.billboards[static_cast<size_t>(it.first + p)];
-                const Vector3 r = camRight * (bb.size * 0.5f), u = camUp * (bb.size * 0.5f);
-                const Vector3 c = bb.position;
-                const float col[4] = {bb.color.r, bb.color.g, bb.color.b, bb.color.a};
-                const Vector3 corners[4] = {c - r - u, c - r + u, c + r + u, c + r - u};
-                const float uvs[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-                for (int t : {0, 1, 2, 0, 2, 3})
-                    s.flat.push_back({{corners[t].x, corners[t].y, corners[t].z},
-                                      {uvs[t][0], uvs[t][1]},
-                                      {col[0], col[1], col[2], col[3]}});
+                const int index = it.first + p;
+                const float depth = Vector3::Dot(f.billboards[static_cast<size_t>(index)].position - eye, camForward);
+                s.particleOrder.emplace_back(depth, index);
             }
+        }
+        std::sort(s.particleOrder.begin(), s.particleOrder.end(),
+                  [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first > b.first; });
+        for (const auto& entry : s.particleOrder) {
+            const engine::Billboard& bb = f.billboards[static_cast<size_t>(entry.second)];
+            const Vector3 r = camRight * (bb.size * 0.5f), u = camUp * (bb.size * 0.5f);
+            const Vector3 c = bb.position;
+            const float col[4] = {bb.color.r, bb.color.g, bb.color.b, bb.color.a};
+            const Vector3 corners[4] = {c - r - u, c - r + u, c + r + u, c + r - u};
+            const float uvs[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+            for (int t : {0, 1, 2, 0, 2, 3})
+                s.flat.push_back({{corners[t].x, corners[t].y, corners[t].z},
+                                  {uvs[t][0], uvs[t][1]},
+                                  {col[0], col[1], col[2], col[3]}});
         }
         if (!s.flat.empty()) {
             glUseProgram(s.flatProgram);

@@ -167,15 +167,21 @@ void BM_CityViewAtQuality(benchmark::State& state) {
 }
 BENCHMARK(BM_CityViewAtQuality)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The densest view (bench/window/DenseCity.h): 100 vehicles of traffic, from a street corner (0)
-// and from 120 m up (1), at the default (highest) quality.
+// The densest view (bench/window/DenseCity.h): 100 vehicles of traffic, from a street corner
+// (V = 0) and from 120 m up (V = 1), at the default (highest) quality, with the window's static
+// batches (B = 1) or without them (B = 0, instancing only).
 void BM_DenseCityView(benchmark::State& state) {
     const int view = static_cast<int>(state.range(0));
+    const bool batched = state.range(1) != 0;
     MeasureView(
-        state, -1, [view] { return bench_window::BuildDenseCity(view); }, false);
+        state, -1, [view] { return bench_window::BuildDenseCity(view); }, false, batched);
     engine::Prefs::DeleteAll();
 }
-BENCHMARK(BM_DenseCityView)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DenseCityView)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GameplayScene(benchmark::State& state) {
     if (!HaveDisplay(state)) return;
