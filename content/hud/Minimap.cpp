@@ -14,6 +14,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "game/core/GameDataAssets.h"
 #include "game/gameplay/LineRendererPathDrawer.h"
 #include "game/gameplay/ParkingCollectibles.h"
@@ -215,6 +216,14 @@ Minimap* BuildMinimap(engine::Transform* parent) {
         ui::Panel("Minimap", holder->transform(),
                   ui::Place::At({0, 1}, {20 + kSide * 0.5f, TopRowY(kSide) - 100}, {kSide, kSide}), kGround);
     map->frame = frame->GetComponent<engine::ui::RectTransform>();
+    // A tap on the map turns it between north up and heading up.
+    engine::Ref<Minimap> mapRef(map);
+    frame->AddComponent<engine::ui::Button>()->onClick.AddListener([mapRef] {
+        if (Minimap* m = mapRef.get()) {
+            m->headingUp = !m->headingUp;
+            m->Redraw();
+        }
+    });
     auto piece = [&](const std::string& name, Vector2 size, Color color) {
         engine::ui::Image* image = ui::Image(name, frame->transform(), ui::Place::Center({0, 0}, size), color);
         image->raycastTarget = false;

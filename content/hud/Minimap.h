@@ -66,8 +66,8 @@ private:
     int frames_ = 0;
 };
 
-// Builds the minimap under `parent` (the in-game screen) in its lower left corner, above the
-// driving buttons; it hides itself while the map setting is off.
+// Builds the minimap under `parent` (the in-game screen) below the coins and gems at the top left;
+// it hides itself while the map setting is off, and a tap turns it between north up and heading up.
 Minimap* BuildMinimap(engine::Transform* parent);
 
 }  // namespace content::hud

@@ -2,7 +2,17 @@
 // streets are cut at the map's edge.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include "content/hud/Minimap.h"
+#include "content/ui/UiBuilder.h"
+#include "engine/core/SceneObject.h"
+#include "engine/persist/DataAssets.h"
+#include "engine/persist/PreferenceStore.h"
+#include "engine/ui/Selectable.h"
+#include "game/core/GameDataAssets.h"
+#include "tests/support/HeadlessWorld.h"
 
 namespace {
 using content::hud::ClipToMinimap;
@@ -69,6 +79,54 @@ TEST(MinimapTest, StreetsAreCutAtTheEdgeOfTheMap) {
         ExpectNear(a, c.ca, c.what);
         ExpectNear(b, c.cb, c.what);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class MinimapSceneTest : public testing_support::WorldTest {
+protected:
+    MinimapSceneTest() : store_(engine::PreferenceStore::OpenInMemory()) {
+        engine::Prefs::Use(store_.get());
+        RegisterGameDataAssetTypes();
+    }
+    ~MinimapSceneTest() override { engine::Prefs::Use(nullptr); }
+    std::unique_ptr<engine::PreferenceStore> store_;
+};
+
+// The player's arrow turns with the player north up and stays up heading up; a tap switches; the
+// map setting hides it; traffic near the player becomes dots.
+TEST_F(MinimapSceneTest, TheArrowFollowsThePlayerAndTheSettingHidesTheMap) {
+    engine::SceneObject* player = Make("Player");
+    player->SetTag("Player");
+    player->transform()->SetEulerAngles({0, 90, 0});  // facing east
+    content::hud::Minimap* map = nullptr;
+    {
+        engine::BuildScope scope;
+        auto* canvas = content::ui::Canvas("Hud");
+        map = content::hud::BuildMinimap(canvas->transform());
+    }
+    map->refreshEvery = 1;
+    Step(2);
+    ASSERT_TRUE(map->frame->gameObject()->activeInHierarchy()) << "on at the first run";
+    EXPECT_NEAR(map->arrow->transform()->localEulerAngles().z, 270, 0.5f) << "turned clockwise to the east";
+    map->frame->gameObject()->GetComponent<engine::ui::Button>()->onClick.Invoke();
+    Step();
+    EXPECT_TRUE(map->headingUp);
+    EXPECT_NEAR(std::fmod(map->arrow->transform()->localEulerAngles().z + 360, 360), 0, 0.5f) << "heading up";
+    // Streets near the player show, those beyond the map's reach do not.
+    int shown = 0;
+    for (auto& road : map->roads) shown += road->gameObject()->activeSelf();
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, static_cast<int>(map->roads.size()));
+    const SetupSO* setup = engine::LoadDataAsset<SetupSO>(AssetPaths::kSetup);
+    engine::Prefs::SetInt(setup->mapPref, 0);
+    Step();
+    EXPECT_FALSE(map->frame->gameObject()->activeSelf()) << "the map setting is off";
+    engine::Prefs::SetInt(setup->mapPref, 1);
+    Step();
+    EXPECT_TRUE(map->frame->gameObject()->activeSelf());
 }
 
 }  // namespace
