@@ -80,6 +80,11 @@ void StaticBatches::Update(const std::vector<Ref<Renderer>>& renderers, int64_t 
             --batchedCount_;
         }
     }
+    // A scene change leaves only empty batches behind: start afresh rather than keep them.
+    if (batchedCount_ == 0 && !batches_.empty()) {
+        batches_.clear();
+        batchOf_.clear();
+    }
     for (const Ref<Renderer>& ref : renderers) {
         Renderer* r = ref.get();
         if (!r || r->staticBatch_ >= 0) continue;

@@ -228,6 +228,23 @@ TEST_F(StaticBatchTest, SeeThroughDynamicAndUnmarkedMovingRenderersStayApart) {
     EXPECT_EQ(BatchItems(), 0);
 }
 
+TEST_F(StaticBatchTest, WhenEveryMemberIsGoneTheBatchesAreDropped) {
+    MeshRenderer* a = Cube("A", {1, 0, 20}, grey);
+    MeshRenderer* b = Cube("B", {200, 0, 20}, red);
+    Step();
+    ASSERT_EQ(RenderSystem::Get().staticBatches().batches().size(), 2u);
+    engine::Destroy(a->gameObject());
+    Step(2);
+    EXPECT_EQ(RenderSystem::Get().staticBatches().batches().size(), 2u) << "one still has a member";
+    engine::Destroy(b->gameObject());
+    Step(2);
+    EXPECT_TRUE(RenderSystem::Get().staticBatches().batches().empty()) << "as after a scene change";
+    Cube("C", {1, 0, 20}, grey);
+    Step();
+    EXPECT_EQ(RenderSystem::Get().staticBatches().batches().size(), 1u);
+    EXPECT_EQ(Frame().staticBatchItems, 1);
+}
+
 TEST_F(StaticBatchTest, SwitchingBatchingOffDrawsEveryRendererAgain) {
     MeshRenderer* a = Cube("A", {0, 0, 20}, grey);
     MeshRenderer* b = Cube("B", {2, 0, 20}, grey);
