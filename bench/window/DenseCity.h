@@ -6,6 +6,7 @@
 #include "content/traffic/TrafficVehicles.h"
 #include "content/world/CityEnvironment.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/persist/DataAssets.h"
 #include "engine/persist/PreferenceStore.h"
@@ -25,9 +26,13 @@ inline engine::SceneObject* BuildDenseCity(int view) {
     traffic::RegisterVehiclePoolAssetType();
     content::RegisterTrafficVehicleTemplates();
     engine::Prefs::DeleteAll();
-    const SetupSO* setup = engine::LoadDataAsset<SetupSO>(AssetPaths::kSetup);
-    engine::Prefs::SetFloat(setup->trafficDensityPref, kDensestTraffic);
-    engine::Prefs::SetFloat(setup->pedestriansDensityPref, kDensestPedestrians);
+    // Without the setup record (the content folder not found) the city keeps its default traffic.
+    if (const SetupSO* setup = engine::LoadDataAsset<SetupSO>(AssetPaths::kSetup)) {
+        engine::Prefs::SetFloat(setup->trafficDensityPref, kDensestTraffic);
+        engine::Prefs::SetFloat(setup->pedestriansDensityPref, kDensestPedestrians);
+    } else {
+        engine::Log::Warning("The setup record is missing: the city keeps its default traffic");
+    }
     engine::BuildScope scope;
     const traffic::StreetGrid grid = content::CityStreetGrid();
     const engine::Vector3 corner =
