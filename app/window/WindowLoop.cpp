@@ -106,6 +106,8 @@ public:
             renderer_ = r.get();
             render->SetRenderer(std::move(r));
             render->SetScreenSize(shared_->width, shared_->height);
+            // What stands still is drawn from a few merged meshes instead of a call per box.
+            render->SetStaticBatching(true);
         }
         if (auto* audio = engine.GetSystem<engine::AudioSystem>(); audio && !audioTried_) {
             audioTried_ = true;
@@ -123,8 +125,10 @@ public:
     // The window is going: the engine keeps running headless parts (quit callbacks) without it.
     void Disconnect() {
         engine::Engine& engine = engine::Engine::Current();
-        if (auto* render = engine.GetSystem<engine::RenderSystem>(); render && &render->renderer() == renderer_)
+        if (auto* render = engine.GetSystem<engine::RenderSystem>(); render && &render->renderer() == renderer_) {
             render->SetRenderer(nullptr);
+            render->SetStaticBatching(false);
+        }
         if (auto* audio = engine.GetSystem<engine::AudioSystem>(); audio && audioTried_)
             audio->SetOutput(std::make_unique<engine::NullAudioOutput>());
         renderer_ = nullptr;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/window/BodyInterpolation.h"
+#include "app/window/DrawPlan.h"
 #include "app/window/Interpolation.h"
 #include "app/window/ShadowFit.h"
 #include "engine/core/Log.h"
@@ -55,6 +56,7 @@ layout(location = 6) in vec4 iModel2;
 layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec4 iUvTransform;
+layout(location = 10) in vec4 iEmission;
 uniform mat4 uViewProjection;
 uniform int uLit;
 uniform vec3 uLightDirection;  // the way the sun's light travels
@@ -71,6 +73,7 @@ out vec3 vWorld;
 out vec3 vLight;
 out vec3 vSun;
 out vec4 vColor;
+out vec3 vEmission;
 #ifdef TEXTURED
 out vec2 vUv;
 #endif
@@ -100,6 +103,7 @@ void main() {
     vNormal = n;
 #endif
     vColor = aColor * iColor;
+    vEmission = iEmission.rgb;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -109,6 +113,7 @@ in vec3 vWorld;
 in vec3 vLight;
 in vec3 vSun;
 in vec4 vColor;
+in vec3 vEmission;
 #ifdef TEXTURED
 in vec2 vUv;
 uniform sampler2D uTexture;
@@ -184,7 +189,8 @@ void main() {
         }
     }
 #endif
-    vec3 color = base.rgb * light;
+    // Lamps and lit windows add their own light; the fog still swallows them far away.
+    vec3 color = base.rgb * light + vEmission;
     if (uFogMode != 0) {
         float d = distance(uEye, vWorld);
         float f;
@@ -330,22 +336,6 @@ void ToColumns(const Matrix4x4& m, float* out) {
         for (int r = 0; r < 4; ++r) out[c * 4 + r] = m.m[r][c];
 }
 
-float Determinant3(const Matrix4x4& m) {
-    return m.m[0][0] * (m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1]) -
-           m.m[0][1] * (m.m[1][0] * m.m[2][2] - m.m[1][2] * m.m[2][0]) +
-           m.m[0][2] * (m.m[1][0] * m.m[2][1] - m.m[1][1] * m.m[2][0]);
-}
-
-bool IsUnlitShader(const std::string& shader) {
-    return shader.rfind("Unlit", 0) == 0 || shader.rfind("Sprites", 0) == 0 ||
-           shader.find("Particles") != std::string::npos;
-}
-
-bool IsBlendedShader(const std::string& shader) {
-    return shader.rfind("Sprites", 0) == 0 || shader.find("Transparent") != std::string::npos ||
-           shader.find("Particles") != std::string::npos || shader.find("Fade") != std::string::npos;
-}
-
 struct MeshVertex {
     float position[3];
     float normal[3];
@@ -357,6 +347,7 @@ struct Instance {
     float model[16];
     float color[4];
     float uvTransform[4];
+    float emission[4];
 };
 
 struct FlatVertex {
@@ -405,6 +396,7 @@ struct WorldRenderer::Impl {
         engine::DrawKind kind = engine::DrawKind::Mesh;
         Matrix4x4 model;
         Color color = Color::white;
+        Color emission{0, 0, 0, 0};
         float uvTransform[4] = {1, 1, 0, 0};
         int mesh = -1;     // slot in meshes
         int texture = -1;  // slot in textures, -1 = white
@@ -504,6 +496,8 @@ struct WorldRenderer::Impl {
           skySunColor = -1, skySunGlow = -1;
     std::vector<Batch> casters;
     std::vector<Instance> casterInstances;
+    std::vector<std::pair<float, int>> lightOrder;     // distance, light index
+    std::vector<std::pair<float, int>> particleOrder;  // depth, billboard index
 
     static void Release(Target& t) {
         if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
@@ -643,7 +637,7 @@ struct WorldRenderer::Impl {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
             // Instance attributes come from the shared instance buffer; their offsets are set per batch.
             glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-            for (GLuint a = 4; a <= 9; ++a) {
+            for (GLuint a = 4; a <= 10; ++a) {
                 glEnableVertexAttribArray(a);
                 glVertexAttribDivisor(a, 1);
             }
@@ -902,6 +896,7 @@ void WorldRenderer::Capture(const engine::RenderFrame& frame, const BodyInterpol
         it.model = d.localToWorld;
         if (bodies && bodies->CorrectionFor(d.rendererId, correction)) it.model = correction * d.localToWorld;
         it.color = d.color;
+        it.emission = d.emission;
         it.first = d.first;
         it.count = d.count;
         it.loop = d.loop;
@@ -987,7 +982,13 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
     bool haveSun = false;
     PointLight points[kMaxPointLights];
     int pointCount = 0;
-    for (const engine::LightItem& l : f.lights) {
+    // More lamps than the quality level lights per pixel (a street of police cars at night): the
+    // ones nearest the first camera win, measured to the edge of their reach.
+    Vector3 firstEye = Vector3::zero;
+    if (!f.views.empty()) firstEye = f.views.front().worldToCamera.Inverse().GetPosition();
+    s.lightOrder.clear();
+    for (size_t i = 0; i < f.lights.size(); ++i) {
+        const engine::LightItem& l = f.lights[i];
         const Color c = l.color * l.intensity;
         if (l.type == engine::LightType::Directional) {
             if (!haveSun) {
@@ -995,11 +996,19 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
                 sunColor = c;
                 haveSun = true;
             }
-        } else if (pointCount < std::min(kMaxPointLights, f.pixelLightCount)) {
-            const float cosHalf =
-                l.type == engine::LightType::Spot ? std::cos(l.spotAngle * 0.5f * engine::Mathf::Deg2Rad) : -2.0f;
-            points[pointCount++] = {l.position, l.direction.Normalized(), l.range, cosHalf, c};
+        } else {
+            s.lightOrder.emplace_back((l.position - firstEye).Magnitude() - l.range, static_cast<int>(i));
         }
+    }
+    const size_t cap = static_cast<size_t>(std::clamp(f.pixelLightCount, 0, kMaxPointLights));
+    if (s.lightOrder.size() > cap)
+        std::partial_sort(s.lightOrder.begin(), s.lightOrder.begin() + static_cast<std::ptrdiff_t>(cap),
+                          s.lightOrder.end());
+    for (size_t k = 0; k < std::min(cap, s.lightOrder.size()); ++k) {
+        const engine::LightItem& l = f.lights[static_cast<size_t>(s.lightOrder[k].second)];
+        const float cosHalf =
+            l.type == engine::LightType::Spot ? std::cos(l.spotAngle * 0.5f * engine::Mathf::Deg2Rad) : -2.0f;
+        points[pointCount++] = {l.position, l.direction.Normalized(), l.range, cosHalf, l.color * l.intensity};
     }
     // A scene with lights but no sun is lit by them alone; one without any light at all still
     // reads as a place instead of flat shapes.
@@ -1247,12 +1256,9 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
             Impl::Batch b;
             b.item = index;
             b.model = modelOf(it);
-            const bool mirrored = Determinant3(b.model) < 0;
+            const bool mirrored = IsMirroring(b.model);
             b.depth = Vector3::Dot(b.model.GetPosition() - eye, camForward);
-            b.key = (static_cast<uint64_t>(it.blended) << 63) | (static_cast<uint64_t>(it.lit) << 62) |
-                    (static_cast<uint64_t>(mirrored) << 61) | (static_cast<uint64_t>(it.receiveShadows) << 60) |
-                    (static_cast<uint64_t>(it.mesh & 0xFFFFF) << 24) |
-                    static_cast<uint64_t>((it.texture + 1) & 0xFFFFFF);
+            b.key = PackDrawKey({it.blended, it.lit, mirrored, it.receiveShadows, it.mesh, it.texture});
             s.batches.push_back(b);
         }
         std::sort(s.batches.begin(), s.batches.end(), [](const Impl::Batch& a, const Impl::Batch& b) {
@@ -1269,6 +1275,8 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
             ToColumns(s.batches[i].model, in.model);
             in.color[0] = it.color.r, in.color[1] = it.color.g, in.color[2] = it.color.b, in.color[3] = it.color.a;
             std::memcpy(in.uvTransform, it.uvTransform, sizeof in.uvTransform);
+            in.emission[0] = it.emission.r, in.emission[1] = it.emission.g, in.emission[2] = it.emission.b;
+            in.emission[3] = 0;
         }
         stats_.meshItems += static_cast<int>(s.batches.size());
 
@@ -1325,6 +1333,8 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
                                   reinterpret_cast<void*>(base + offsetof(Instance, color)));
             glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                   reinterpret_cast<void*>(base + offsetof(Instance, uvTransform)));
+            glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(base + offsetof(Instance, emission)));
             glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(g.indexCount), GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(j - i));
             ++stats_.drawCalls;
@@ -1366,21 +1376,31 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
             }
         }
         const size_t lineVertices = s.flat.size();
+        // Particles of every system together, far to near, so see-through puffs blend over what
+        // lies behind them.
+        s.particleOrder.clear();
         for (int k = 0; k < view.visibleCount; ++k) {
             const Impl::Item& it = f.items[static_cast<size_t>(f.visible[static_cast<size_t>(view.firstVisible + k)])];
             if (it.kind != engine::DrawKind::Particles) continue;
             for (int p = 0; p < it.count; ++p) {
-                const engine::Billboard& bb = f.billboards[static_cast<size_t>(it.first + p)];
-                const Vector3 r = camRight * (bb.size * 0.5f), u = camUp * (bb.size * 0.5f);
-                const Vector3 c = bb.position;
-                const float col[4] = {bb.color.r, bb.color.g, bb.color.b, bb.color.a};
-                const Vector3 corners[4] = {c - r - u, c - r + u, c + r + u, c + r - u};
-                const float uvs[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-                for (int t : {0, 1, 2, 0, 2, 3})
-                    s.flat.push_back({{corners[t].x, corners[t].y, corners[t].z},
-                                      {uvs[t][0], uvs[t][1]},
-                                      {col[0], col[1], col[2], col[3]}});
+                const int index = it.first + p;
+                const float depth = Vector3::Dot(f.billboards[static_cast<size_t>(index)].position - eye, camForward);
+                s.particleOrder.emplace_back(depth, index);
             }
+        }
+        std::sort(s.particleOrder.begin(), s.particleOrder.end(),
+                  [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first > b.first; });
+        for (const auto& entry : s.particleOrder) {
+            const engine::Billboard& bb = f.billboards[static_cast<size_t>(entry.second)];
+            const Vector3 r = camRight * (bb.size * 0.5f), u = camUp * (bb.size * 0.5f);
+            const Vector3 c = bb.position;
+            const float col[4] = {bb.color.r, bb.color.g, bb.color.b, bb.color.a};
+            const Vector3 corners[4] = {c - r - u, c - r + u, c + r + u, c + r - u};
+            const float uvs[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+            for (int t : {0, 1, 2, 0, 2, 3})
+                s.flat.push_back({{corners[t].x, corners[t].y, corners[t].z},
+                                  {uvs[t][0], uvs[t][1]},
+                                  {col[0], col[1], col[2], col[3]}});
         }
         if (!s.flat.empty()) {
             glUseProgram(s.flatProgram);

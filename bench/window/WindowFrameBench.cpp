@@ -5,6 +5,8 @@
 //   BM_CityView      the city environment seen from a camera circling above the plaza, lit by a
 //                    sun, with the UI of a HUD over it: the world renderer at full load
 //   BM_CityViewAtQuality/N  the same at quality level N (0 low, 1 medium, 2 high)
+//   BM_DenseCityView/V/B  the city full of traffic from a street corner (V 0) and 120 m up (V 1),
+//                    with static batches (B 1) or instancing only (B 0)
 //   BM_GameplayScene the real game started into gameplay (--start 0:0), whatever the gameplay
 //                    content currently shows
 //
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <sstream>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "app/window/WindowLoop.h"
+#include "bench/window/DenseCity.h"
 #include "content/world/CityEnvironment.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -68,8 +72,10 @@ bool HaveDisplay(benchmark::State& state) {
     return false;
 }
 
-// `level` < 0 keeps the engine's default quality.
-void CityView(benchmark::State& state, int level) {
+// Runs the scene `build` makes (it returns the camera) for the measured frames in a window; the
+// camera circles the plaza when `circle` is set. `level` < 0 keeps the engine's default quality.
+void MeasureView(benchmark::State& state, int level, const std::function<engine::SceneObject*()>& build, bool circle,
+                 bool staticBatching = true) {
     if (!HaveDisplay(state)) return;
     for (auto _ : state) {
         engine::Log::SetStdout(false);
@@ -80,28 +86,7 @@ void CityView(benchmark::State& state, int level) {
             engine::SceneObject* camera = nullptr;
             {
                 engine::BuildScope scope;
-                content::BuildCityEnvironment();
-                camera = engine::SceneObject::Create("Camera");
-                camera->SetTag("MainCamera");
-                camera->AddComponent<engine::Camera>()->farClipPlane = 600;
-                auto* sun = engine::SceneObject::Create("Sun");
-                sun->transform()->SetRotation(engine::Quaternion::Euler(45, 30, 0));
-                sun->AddComponent<engine::Light>()->type = engine::LightType::Directional;
-                auto* canvas = engine::SceneObject::Create("Hud")->AddComponent<engine::ui::Canvas>();
-                for (int i = 0; i < 12; ++i) {
-                    auto* rt = engine::SceneObject::Create("Item", canvas->transform())
-                                   ->AddComponent<engine::ui::RectTransform>();
-                    rt->SetAnchors({0, 1}, {0, 1});
-                    rt->SetSizeDelta({180, 40});
-                    rt->SetAnchoredPosition({110, -30.0f - 45.0f * static_cast<float>(i)});
-                    rt->gameObject()->AddComponent<engine::ui::Image>()->color = engine::Color(0, 0, 0, 0.4f);
-                    auto* text = engine::SceneObject::Create("Text", rt->transform())->AddComponent<engine::ui::Text>();
-                    text->rectTransform()->SetAnchors({0, 0}, {1, 1});
-                    text->rectTransform()->SetSizeDelta({-16, 0});
-                    text->alignment = engine::ui::TextAnchor::MiddleLeft;
-                    text->text = "Objective " + std::to_string(i + 1);
-                    text->fontSize = 24;
-                }
+                camera = build();
             }
             if (level >= 0) engine::QualitySettings::SetQualityLevel(level, true);
             engine::RenderSystem::Get().environment().fog = true;
@@ -112,10 +97,14 @@ void CityView(benchmark::State& state, int level) {
             if (const char* shot = std::getenv("CITYDRIVE_BENCH_SCREENSHOT")) options.screenshotFile = shot;
             float angle = 0;
             auto step = [&]() {
-                angle += 0.3f;
-                const float r = angle * engine::Mathf::Deg2Rad;
-                camera->transform()->SetPosition({std::sin(r) * 120, 45, std::cos(r) * 120});
-                camera->transform()->LookAt(engine::Vector3(0, 0, 0));
+                if (circle) {
+                    angle += 0.3f;
+                    const float r = angle * engine::Mathf::Deg2Rad;
+                    camera->transform()->SetPosition({std::sin(r) * 120, 45, std::cos(r) * 120});
+                    camera->transform()->LookAt(engine::Vector3(0, 0, 0));
+                }
+                // The window switches static batching on when it connects; a comparison turns it off.
+                if (!staticBatching) engine::RenderSystem::Get().SetStaticBatching(false);
                 engine.Tick(1.0f / 60.0f);
                 return true;
             };
@@ -136,6 +125,36 @@ void CityView(benchmark::State& state, int level) {
         Report(state, frames);
     }
 }
+
+// The city environment, a camera circling above the plaza, a sun and a HUD's worth of UI.
+engine::SceneObject* PlainCity() {
+    content::BuildCityEnvironment();
+    engine::SceneObject* camera = engine::SceneObject::Create("Camera");
+    camera->SetTag("MainCamera");
+    camera->AddComponent<engine::Camera>()->farClipPlane = 600;
+    auto* sun = engine::SceneObject::Create("Sun");
+    sun->transform()->SetRotation(engine::Quaternion::Euler(45, 30, 0));
+    sun->AddComponent<engine::Light>()->type = engine::LightType::Directional;
+    auto* canvas = engine::SceneObject::Create("Hud")->AddComponent<engine::ui::Canvas>();
+    for (int i = 0; i < 12; ++i) {
+        auto* rt = engine::SceneObject::Create("Item", canvas->transform())->AddComponent<engine::ui::RectTransform>();
+        rt->SetAnchors({0, 1}, {0, 1});
+        rt->SetSizeDelta({180, 40});
+        rt->SetAnchoredPosition({110, -30.0f - 45.0f * static_cast<float>(i)});
+        rt->gameObject()->AddComponent<engine::ui::Image>()->color = engine::Color(0, 0, 0, 0.4f);
+        auto* text = engine::SceneObject::Create("Text", rt->transform())->AddComponent<engine::ui::Text>();
+        text->rectTransform()->SetAnchors({0, 0}, {1, 1});
+        text->rectTransform()->SetSizeDelta({-16, 0});
+        text->alignment = engine::ui::TextAnchor::MiddleLeft;
+        text->text = "Objective " + std::to_string(i + 1);
+        text->fontSize = 24;
+    }
+    return camera;
+}
+
+void CityView(benchmark::State& state, int level) {
+    MeasureView(state, level, PlainCity, true);
+}
 void BM_CityView(benchmark::State& state) {
     CityView(state, -1);
 }
@@ -147,6 +166,22 @@ void BM_CityViewAtQuality(benchmark::State& state) {
     CityView(state, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_CityViewAtQuality)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The densest view (bench/window/DenseCity.h): 100 vehicles of traffic, from a street corner
+// (V = 0) and from 120 m up (V = 1), at the default (highest) quality, with the window's static
+// batches (B = 1) or without them (B = 0, instancing only).
+void BM_DenseCityView(benchmark::State& state) {
+    const int view = static_cast<int>(state.range(0));
+    const bool batched = state.range(1) != 0;
+    MeasureView(
+        state, -1, [view] { return bench_window::BuildDenseCity(view); }, false, batched);
+    engine::Prefs::DeleteAll();
+}
+BENCHMARK(BM_DenseCityView)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GameplayScene(benchmark::State& state) {
     if (!HaveDisplay(state)) return;

@@ -2,6 +2,8 @@
 
 #include "content/characters/Humanoid.h"
 #include "content/gameplay/GameplayParts.h"
+#include "content/lights/BlobShadow.h"
+#include "content/lights/CityLighting.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
@@ -47,6 +49,14 @@ SceneObject* BuildWalker(const std::string& name, int look) {
     root->AddComponent<character::EquipmentDisplay>();
     root->AddComponent<character::ThirdPersonInput>();
     root->AddComponent<CameraStateChanger>();
+    auto* walker = p.root->AddComponent<character::ThirdPersonCharacter>();
+    p.root->AddComponent<Collector>();
+    p.root->AddComponent<lights::BlobShadow>();
+    p.root->AddComponent<character::Health>();
+    p.root->AddComponent<character::ShootingManager>();
+    p.root->AddComponent<character::EquipmentDisplay>();
+    auto* input = p.root->AddComponent<character::ThirdPersonInput>();
+    p.root->AddComponent<CameraStateChanger>();
 
     // The walker's body: a humanoid whose idle, walk and run follow the walker's speed.
     SceneObject* body = BuildHumanoid(look);
@@ -88,6 +98,7 @@ engine::SceneObject* BuildGameplayContent() {
     engine::ui::Sprites::Register("flash_red", {4, 4}, Color(1, 0.3f, 0.25f, 1));
 
     gameplay::Player player = gameplay::BuildPlayer();
+    lights::BuildCityLighting(lights::StoredCityWeather(), player.camera->transform());
     gameplay::Screens screens = gameplay::BuildScreens(player);
     SceneObject* modes[kGameplayModeCount];
     for (int m = 0; m < kGameplayModeCount; ++m) modes[m] = gameplay::BuildModeLevels(m, player);

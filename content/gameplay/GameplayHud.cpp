@@ -5,6 +5,9 @@
 
 #include "content/Content.h"
 #include "content/gameplay/GameplayParts.h"
+#include "content/hud/HudIcons.h"
+#include "content/hud/HudLayout.h"
+#include "content/hud/Minimap.h"
 #include "content/sounds/SoundBank.h"
 #include "content/ui/UiBuilder.h"
 #include "content/world/CityLoadingProgress.h"
@@ -104,10 +107,10 @@ engine::ui::RectTransform* Bar(const std::string& name, engine::Transform* paren
 void BuildInGame(Screens& s, engine::Transform* hud, const Player& player) {
     s.inGame = Screen("InGameScreen", hud);
     engine::Transform* in = s.inGame->transform();
-    auto* pause = ui::Button("PauseButton", in, ui::Place::At({1, 1}, {-80, -60}, {120, 70}), "II [Esc]");
+    auto* pause = ui::Button("PauseButton", in, ui::Place::At({1, 1}, {-80, hud::TopRowY(70)}, {120, 70}), "II [Esc]");
     pause->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::Escape};
     OnClick(pause, &GameManager::OnPauseButton);
-    OnClick(ui::Button("SettingButton", in, ui::Place::At({1, 1}, {-220, -60}, {140, 70}), "Settings"),
+    OnClick(ui::Button("SettingButton", in, ui::Place::At({1, 1}, {-220, hud::TopRowY(70)}, {140, 70}), "Settings"),
             &GameManager::OnSettingButton);
     auto* camera = ui::Button("CameraButton", in, ui::Place::At({1, 0}, {-100, 320}, {170, 70}), "Camera [C]");
     camera->gameObject()->AddComponent<engine::ui::KeyShortcut>()->keys = {engine::KeyCode::C};
@@ -124,6 +127,8 @@ void BuildInGame(Screens& s, engine::Transform* hud, const Player& player) {
                                          ui::Place::At({0, 0.5f}, {40, 0}, {48, 48}), Color(1, 0.85f, 0.2f, 1));
     engine::ui::Text* timerText = ui::Label("TimerText", s.timerContainer->transform(),
                                             ui::Place::At({0.5f, 0.5f}, {30, 0}, {180, 60}), "00:00", 40);
+    clock->color = Color(0, 0, 0, 0);
+    hud::ClockIcon(clock->transform(), {0, 0}, 48);
     const float modeTime[3] = {1.5f, 60, 75};  // mode 0 in minutes
     SceneObject* timers = SceneObject::Create("ModeTimers");
     for (int m = 0; m < 3; ++m) {
@@ -137,7 +142,7 @@ void BuildInGame(Screens& s, engine::Transform* hud, const Player& player) {
     }
 
     // The latest pick-up of each kind.
-    SceneObject* pickups = ui::Panel("CollectiblesHud", in, ui::Place::At({0, 1}, {170, -60}, {300, 90}));
+    SceneObject* pickups = ui::Panel("CollectiblesHud", in, ui::Place::At({0, 1}, {170, hud::TopRowY(90)}, {300, 90}));
     auto* source = pickups->AddComponent<engine::AudioSource>();
     source->playOnAwake = false;
     auto* hudPickups = pickups->AddComponent<CollectibleBehaviour>();
@@ -147,6 +152,8 @@ void BuildInGame(Screens& s, engine::Transform* hud, const Player& player) {
     hudPickups->gem = {ui::Label("GemText", pickups->transform(), ui::Place::At({0, 1}, {150, -65}, {300, 40}),
                                  "Gem: 0", 28, Color(0.5f, 0.9f, 1, 1)),
                        Sound("star")};
+    hud::CoinIcon(pickups->transform(), {-80, 25}, 32);
+    hud::GemIcon(pickups->transform(), {-80, -20}, 34);
 
     // Armed or unarmed, as the character's equipment slot says.
     SceneObject* weapon = ui::Panel("WeaponIcon", in, ui::Place::At({1, 0}, {-100, 420}, {90, 90}));
@@ -165,6 +172,7 @@ void BuildInGame(Screens& s, engine::Transform* hud, const Player& player) {
         if (armedRef) armedRef->SetActive(false);
         if (unarmedRef) unarmedRef->SetActive(true);
     });
+    hud::BuildMinimap(in);
 
     // The driving side of the HUD: the vehicles show the start button once a car is entered.
     s.controls =

@@ -8,10 +8,13 @@
 
 #include "content/model/ModelParts.h"
 #include "content/traffic/TrafficGameplay.h"
+
+#include "content/lights/NightLights.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -74,6 +77,13 @@ const Kit& Parts() {
         k.red = Paint("LightBarRed", Color(0.95f, 0.1f, 0.1f));
         k.blue = Paint("LightBarBlue", Color(0.1f, 0.25f, 0.95f));
         k.sign = Paint("TaxiSign", Color(0.98f, 0.98f, 0.92f));
+        // After dark the lamps glow; the light bar always does.
+        k.headlight->SetColor("_EmissionColor", Color(0.9f, 0.85f, 0.7f));
+        k.headlight->EnableKeyword("_EMISSION_AT_NIGHT");
+        k.taillight->SetColor("_EmissionColor", Color(0.7f, 0.04f, 0.03f));
+        k.taillight->EnableKeyword("_EMISSION_AT_NIGHT");
+        k.red->SetColor("_EmissionColor", Color(0.8f, 0.05f, 0.05f));
+        k.blue->SetColor("_EmissionColor", Color(0.05f, 0.15f, 0.85f));
         k.policeBlue = Paint("PoliceStripe", Color(0.08f, 0.16f, 0.45f));
         k.cube = engine::Mesh::CreatePrimitive(PrimitiveType::Cube);
         k.cylinder = engine::Mesh::CreatePrimitive(PrimitiveType::Cylinder);
@@ -237,6 +247,16 @@ SceneObject* BuildTrafficVehicleModel(const std::string& type) {
     vehicle->vehicleType = type;
     vehicle->length = v.length;
     vehicle->width = v.width;
+    // At night the headlights light the road ahead and a police light bar its surroundings.
+    auto* night = root->AddComponent<lights::NightLights>();
+    night->lights.emplace_back(
+        lights::AddHeadlightBeam(root->transform(), v.length * 0.5f + 0.1f, sill + v.bodyHeight * 0.6f));
+    if (Transform* bar = root->transform()->Find("LightBar")) {
+        if (Transform* r = bar->Find("Red"))
+            night->lights.emplace_back(lights::AddLampGlow(r, Color(1, 0.1f, 0.1f), 9));
+        if (Transform* b = bar->Find("Blue"))
+            night->lights.emplace_back(lights::AddLampGlow(b, Color(0.15f, 0.3f, 1), 9));
+    }
     return root;
 }
 

@@ -2,6 +2,7 @@
 // How a surface looks: a shader name plus named properties ("_Color", "_MainTex", "_EmissionColor",
 // "_BumpMap", "_Cube", "_ReflectColor", ...) and feature keywords ("_NORMALMAP"). Materials are
 // shared between renderers; Renderer::material() hands a renderer its own copy.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,22 +33,45 @@ public:
     void SetMainTextureOffset(Vector2 o) { SetTextureOffset("_MainTex", o); }
 
     // Unset colours read transparent black, floats 0, textures empty, tiling (1, 1), offsets 0.
-    void SetColor(const std::string& property, Color c) { colors_[property] = c; }
+    void SetColor(const std::string& property, Color c) {
+        colors_[property] = c;
+        ++version_;
+    }
     Color GetColor(const std::string& property) const;
-    void SetFloat(const std::string& property, float v) { floats_[property] = v; }
+    void SetFloat(const std::string& property, float v) {
+        floats_[property] = v;
+        ++version_;
+    }
     float GetFloat(const std::string& property) const;
-    void SetTexture(const std::string& property, std::shared_ptr<Texture2D> t) { textures_[property] = std::move(t); }
+    void SetTexture(const std::string& property, std::shared_ptr<Texture2D> t) {
+        textures_[property] = std::move(t);
+        ++version_;
+    }
     std::shared_ptr<Texture2D> GetTexture(const std::string& property) const;
-    void SetTextureScale(const std::string& property, Vector2 s) { textureScales_[property] = s; }
+    void SetTextureScale(const std::string& property, Vector2 s) {
+        textureScales_[property] = s;
+        ++version_;
+    }
     Vector2 GetTextureScale(const std::string& property) const;
-    void SetTextureOffset(const std::string& property, Vector2 o) { textureOffsets_[property] = o; }
+    void SetTextureOffset(const std::string& property, Vector2 o) {
+        textureOffsets_[property] = o;
+        ++version_;
+    }
     Vector2 GetTextureOffset(const std::string& property) const;
     bool HasProperty(const std::string& property) const;
 
-    void EnableKeyword(const std::string& keyword) { keywords_.insert(keyword); }
-    void DisableKeyword(const std::string& keyword) { keywords_.erase(keyword); }
+    void EnableKeyword(const std::string& keyword) {
+        keywords_.insert(keyword);
+        ++version_;
+    }
+    void DisableKeyword(const std::string& keyword) {
+        keywords_.erase(keyword);
+        ++version_;
+    }
     bool IsKeywordEnabled(const std::string& keyword) const { return keywords_.count(keyword) != 0; }
     const std::set<std::string>& keywords() const { return keywords_; }
+    // Bumped by every change, so a copy of its colours (a static batch) knows when it is stale.
+    uint64_t version() const { return version_; }
 
 private:
     std::map<std::string, Color> colors_;
@@ -56,6 +80,7 @@ private:
     std::map<std::string, Vector2> textureScales_;
     std::map<std::string, Vector2> textureOffsets_;
     std::set<std::string> keywords_;
+    uint64_t version_ = 1;
 };
 
 }  // namespace engine

@@ -29,6 +29,7 @@ struct DrawItem {
     const Mesh* mesh = nullptr;          // Mesh items
     const Material* material = nullptr;  // empty: the front end's default material
     Color color = Color::white;          // the material's "_Color"
+    Color emission{0, 0, 0, 0};          // glow added on top of the lit colour (see Emission.h)
     const Texture2D* mainTexture = nullptr;
     Vector2 mainTextureScale = Vector2::one;
     Vector2 mainTextureOffset = Vector2::zero;
@@ -90,6 +91,9 @@ struct RenderFrame {
     std::vector<LightItem> lights;
     RenderSettings environment;
     QualitySettings::State quality;
+    bool dark = false;  // dusk or night: lamps that glow only in the dark are lit
+    // Items that stand for a static batch (many renderers merged into one mesh); counted in items.
+    int staticBatchItems = 0;
 
     void Clear() {
         cameras.clear();
@@ -98,6 +102,7 @@ struct RenderFrame {
         linePoints.clear();
         billboards.clear();
         lights.clear();
+        staticBatchItems = 0;
     }
 };
 

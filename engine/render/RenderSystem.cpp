@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Emission.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
@@ -34,6 +35,11 @@ void RenderSystem::SetScreenSize(int width, int height) {
     }
     screenWidth_ = width;
     screenHeight_ = height;
+}
+
+void RenderSystem::SetStaticBatching(bool on) {
+    if (staticBatching_ && !on) staticBatches_.Clear();
+    staticBatching_ = on;
 }
 
 void RenderSystem::Register(Camera* c) {
@@ -116,6 +122,7 @@ void RenderSystem::BuildFrame() {
     frame_.screenHeight = screenHeight_;
     frame_.environment = environment_;
     frame_.quality = quality_;
+    if (staticBatching_) staticBatches_.Update(renderers_, frame_.frameCount);
 
     // World bounds once per renderer; an empty slot marks one that cannot be drawn.
     const size_t count = renderers_.size();
@@ -127,10 +134,30 @@ void RenderSystem::BuildFrame() {
     for (size_t i = 0; i < count; ++i) {
         Renderer* r = renderers_[i].get();
         if (!r || !r->isActiveAndEnabled() || !r->HasGeometry() || !r->gameObject()) continue;
+        if (staticBatching_ && StaticBatches::IsBatched(*r)) continue;
         drawable[i] = 1;
         bounds[i] = r->bounds();
     }
 
+    for (auto& ref : lights_) {
+        Light* l = ref.get();
+        if (!l || !l->isActiveAndEnabled()) continue;
+        LightItem li;
+        li.lightId = l->GetInstanceID();
+        li.type = l->type;
+        li.position = l->transform()->position();
+        li.direction = l->transform()->forward();
+        li.color = l->color;
+        li.intensity = l->intensity;
+        li.range = l->range;
+        li.spotAngle = l->spotAngle;
+        li.shadows = l->shadows;
+        frame_.lights.push_back(li);
+    }
+    frame_.dark = IsDarkScene(environment_, frame_.lights);
+
+    const std::vector<StaticBatches::Batch>& batches = staticBatches_.batches();
+    itemOfBatch_.assign(staticBatching_ ? batches.size() : 0, -1);
     CollectActiveCameras(cameraScratch_);
     for (Camera* cam : cameraScratch_) {
         CameraView view;
@@ -152,25 +179,38 @@ void RenderSystem::BuildFrame() {
             if (itemOf_[i] < 0) itemOf_[i] = AddItem(r, bounds[i]);
             frame_.visible.push_back(itemOf_[i]);
         }
+        for (size_t b = 0; b < itemOfBatch_.size(); ++b) {
+            const StaticBatches::Batch& batch = batches[b];
+            if (!batch.mesh || !cam->IsVisible(batch.bounds, batch.layer, planes)) continue;
+            if (itemOfBatch_[b] < 0) itemOfBatch_[b] = AddBatchItem(batch);
+            frame_.visible.push_back(itemOfBatch_[b]);
+        }
         view.visibleCount = static_cast<int>(frame_.visible.size()) - view.firstVisible;
         frame_.cameras.push_back(view);
     }
+}
 
-    for (auto& ref : lights_) {
-        Light* l = ref.get();
-        if (!l || !l->isActiveAndEnabled()) continue;
-        LightItem li;
-        li.lightId = l->GetInstanceID();
-        li.type = l->type;
-        li.position = l->transform()->position();
-        li.direction = l->transform()->forward();
-        li.color = l->color;
-        li.intensity = l->intensity;
-        li.range = l->range;
-        li.spotAngle = l->spotAngle;
-        li.shadows = l->shadows;
-        frame_.lights.push_back(li);
+int RenderSystem::AddBatchItem(const StaticBatches::Batch& b) {
+    DrawItem item;
+    item.rendererId = b.id;
+    item.layer = b.layer;
+    item.localToWorld = Matrix4x4::Identity();
+    item.worldBounds = b.bounds;
+    item.mesh = b.mesh.get();
+    const Material* mat = b.material.get();
+    item.material = mat;
+    if (mat && !b.coloursBaked) {
+        item.color = mat->color();
+        item.mainTexture = mat->mainTexture().get();
+        item.mainTextureScale = mat->mainTextureScale();
+        item.mainTextureOffset = mat->mainTextureOffset();
     }
+    item.emission = b.coloursBaked ? Color(0, 0, 0, 0) : EmissionOf(mat, frame_.dark);
+    item.castShadows = b.castShadows;
+    item.receiveShadows = b.receiveShadows;
+    frame_.items.push_back(item);
+    ++frame_.staticBatchItems;
+    return static_cast<int>(frame_.items.size()) - 1;
 }
 
 int RenderSystem::AddItem(Renderer& r, const Bounds& worldBounds) {
@@ -188,6 +228,7 @@ int RenderSystem::AddItem(Renderer& r, const Bounds& worldBounds) {
         item.mainTextureScale = mat->mainTextureScale();
         item.mainTextureOffset = mat->mainTextureOffset();
     }
+    item.emission = EmissionOf(mat, frame_.dark);
     item.castShadows = r.shadowCastingMode != ShadowCastingMode::Off;
     item.receiveShadows = r.receiveShadows;
     if (auto* mr = dynamic_cast<MeshRenderer*>(&r)) {

@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/IRenderer.h"
 #include "engine/render/RenderFrame.h"
+#include "engine/render/StaticBatches.h"
 
 namespace engine {
 
@@ -35,6 +36,12 @@ public:
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }
 
+    // Merging what stands still into static batches (off by default: the draw list then has one
+    // item per renderer). The window front end switches it on; turning it off drops the batches.
+    void SetStaticBatching(bool on);
+    bool staticBatching() const { return staticBatching_; }
+    StaticBatches& staticBatches() { return staticBatches_; }
+
     RenderSettings& environment() { return environment_; }
     QualitySettings::State& quality() { return quality_; }
 
@@ -53,6 +60,7 @@ private:
     void Prune();
     void CollectActiveCameras(std::vector<Camera*>& out) const;
     int AddItem(Renderer& r, const Bounds& worldBounds);
+    int AddBatchItem(const StaticBatches::Batch& b);
 
     std::unique_ptr<IRenderer> renderer_;
     RenderFrame frame_;
@@ -68,6 +76,9 @@ private:
     std::vector<Bounds> boundsScratch_;
     std::vector<char> drawableScratch_;
     std::vector<Camera*> cameraScratch_;
+    std::vector<int> itemOfBatch_;
+    bool staticBatching_ = false;
+    StaticBatches staticBatches_;
     uint64_t prunedAtDestroyCount_ = ~uint64_t{0};
     size_t prunedRegistered_ = 0;
 };

@@ -23,6 +23,9 @@ public:
     ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
     bool receiveShadows = true;
     LightProbeUsage lightProbeUsage = LightProbeUsage::BlendProbes;
+    // Never moves: the window's renderer may merge it into a static batch at once instead of
+    // waiting to see it stand still.
+    bool isStatic = false;
 
     // The shared material (slot 0). After material() has been read this is the renderer's own copy.
     std::shared_ptr<Material> sharedMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
@@ -46,6 +49,12 @@ protected:
     Bounds TransformBounds(const Bounds& local) const;
 
 private:
+    friend class StaticBatches;
+    // Static batching's bookkeeping: the batch this renderer is merged into (-1: drawn on its own),
+    // and since which frame its pose has stayed at `stillVersion_`.
+    int staticBatch_ = -1;
+    uint64_t stillVersion_ = 0;
+    int64_t stillSince_ = -1;
     // The last answer of TransformBounds: recomputed only when the local box or a pose on the
     // transform's chain changed, so unmoved renderers cost a version check per frame.
     mutable Bounds cachedLocal_;

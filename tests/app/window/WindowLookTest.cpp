@@ -241,5 +241,72 @@ TEST(WindowLook, MultisamplingAndTheResolutionScaleChangeTheEdges) {
     }
 }
 
+// A stretch of dark road with white lane markings (marked static, so the window draws them from a
+// merged batch), a street lamp whose head glows only in the dark, a brake lamp that is lit and its
+// unlit twin, seen from a driver's height. `night` dims the sun to moonlight and the sky with it.
+engine::Camera* Street(bool night) {
+    engine::SceneObject* cam = engine::SceneObject::Create("Camera");
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition({0, 2.5f, -7});
+    cam->transform()->LookAt(Vector3(0, 0.8f, 4));
+    auto* camera = cam->AddComponent<engine::Camera>();
+    camera->clearFlags = engine::CameraClearFlags::Skybox;
+    engine::SceneObject* sun = engine::SceneObject::Create("Sun");
+    sun->transform()->SetRotation(engine::Quaternion::Euler(50, -30, 0));
+    auto* light = sun->AddComponent<engine::Light>();
+    light->type = engine::LightType::Directional;
+    light->color = night ? Color(0.25f, 0.3f, 0.5f) : Color(1, 0.97f, 0.9f);
+    engine::RenderSettings& env = engine::RenderSystem::Get().environment();
+    env.ambientMode = engine::AmbientMode::Trilight;
+    env.ambientSkyColor = night ? Color(0.06f, 0.07f, 0.12f) : Color(0.5f, 0.55f, 0.6f);
+    env.ambientEquatorColor = night ? Color(0.04f, 0.04f, 0.07f) : Color(0.4f, 0.42f, 0.45f);
+    env.ambientGroundColor = night ? Color(0.02f, 0.02f, 0.03f) : Color(0.2f, 0.2f, 0.2f);
+    Shape(engine::PrimitiveType::Plane, {0, 0, 5}, {1, 1, 3}, Color(0.2f, 0.2f, 0.22f));
+    for (int i = 0; i < 4; ++i) {
+        engine::SceneObject* mark = Shape(engine::PrimitiveType::Cube, {0, 0.01f, static_cast<float>(i) * 4.0f},
+                                          {0.25f, 0.02f, 2}, Color::white);
+        mark->GetComponent<engine::MeshRenderer>()->isStatic = true;
+    }
+    Shape(engine::PrimitiveType::Cylinder, {3, 2, 6}, {0.15f, 2, 0.15f}, Color(0.3f, 0.3f, 0.32f));
+    engine::SceneObject* head =
+        Shape(engine::PrimitiveType::Sphere, {3, 4.1f, 6}, {0.6f, 0.6f, 0.6f}, Color(0.25f, 0.25f, 0.25f));
+    engine::Material* glass = head->GetComponent<engine::MeshRenderer>()->sharedMaterial().get();
+    glass->SetColor("_EmissionColor", Color(1, 0.9f, 0.65f));
+    glass->EnableKeyword("_EMISSION_AT_NIGHT");
+    engine::SceneObject* brake =
+        Shape(engine::PrimitiveType::Cube, {-2, 0.6f, 2}, {0.6f, 0.3f, 0.1f}, Color(0.3f, 0.02f, 0.02f));
+    brake->GetComponent<engine::MeshRenderer>()->sharedMaterial()->SetColor("_EmissionColor", Color(1, 0.1f, 0.05f));
+    Shape(engine::PrimitiveType::Cube, {-3, 0.6f, 2}, {0.6f, 0.3f, 0.1f}, Color(0.3f, 0.02f, 0.02f));
+    return camera;
+}
+
+TEST(WindowLook, AStreetShowsItsMarkingsByDayAndItsLampsAtNight) {
+    REQUIRE_DISPLAY();
+    const std::vector<Vector3> points = {
+        {0, 0.02f, 4},      // a lane marking
+        {1.2f, 0, 4},       // the road beside it
+        {3, 4.1f, 6},       // the lamp head
+        {-2, 0.6f, 1.94f},  // the lit brake lamp
+        {-3, 0.6f, 1.94f},  // its unlit twin
+    };
+    const auto quality = [] { engine::QualitySettings::SetQualityLevel(2, true); };
+    const Shot day = Take(
+        "street-day", [] { return Street(false); }, quality, points);
+    if (day.skipped) GTEST_SKIP() << "no window could be opened";
+    const Shot night = Take(
+        "street-night", [] { return Street(true); }, quality, points);
+    ASSERT_FALSE(night.skipped);
+    const double dayMark = Luminance(day.image, day.screen[0]), dayRoad = Luminance(day.image, day.screen[1]);
+    EXPECT_GT(dayMark, dayRoad + 80) << "white markings on the dark road, drawn from their merged batch";
+    EXPECT_LT(dayRoad, 120) << "the road is dark";
+    const double dayLamp = Luminance(day.image, day.screen[2]), nightLamp = Luminance(night.image, night.screen[2]);
+    EXPECT_GT(nightLamp, 200) << "the lamp glows at night";
+    EXPECT_GT(nightLamp, dayLamp + 60) << "and only then";
+    EXPECT_LT(Luminance(night.image, night.screen[1]), dayRoad * 0.6) << "the night is darker than the day";
+    for (const Shot* shot : {&day, &night})
+        EXPECT_GT(Luminance(shot->image, shot->screen[3]), Luminance(shot->image, shot->screen[4]) + 25)
+            << "a lit brake lamp glows by day and by night";
+}
+
 }  // namespace
 }  // namespace app::window
