@@ -44,19 +44,12 @@ SceneObject* BuildWalker(const std::string& name, int look) {
     capsule->SetCenter({0, 0.9f, 0});
     root->AddComponent<character::ThirdPersonCharacter>();
     root->AddComponent<Collector>();
+    root->AddComponent<lights::BlobShadow>();
     root->AddComponent<character::Health>();
     root->AddComponent<character::ShootingManager>();
     root->AddComponent<character::EquipmentDisplay>();
     root->AddComponent<character::ThirdPersonInput>();
     root->AddComponent<CameraStateChanger>();
-    auto* walker = p.root->AddComponent<character::ThirdPersonCharacter>();
-    p.root->AddComponent<Collector>();
-    p.root->AddComponent<lights::BlobShadow>();
-    p.root->AddComponent<character::Health>();
-    p.root->AddComponent<character::ShootingManager>();
-    p.root->AddComponent<character::EquipmentDisplay>();
-    auto* input = p.root->AddComponent<character::ThirdPersonInput>();
-    p.root->AddComponent<CameraStateChanger>();
 
     // The walker's body: a humanoid whose idle, walk and run follow the walker's speed.
     SceneObject* body = BuildHumanoid(look);
