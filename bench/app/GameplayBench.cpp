@@ -1,6 +1,6 @@
 // The game as a player runs it, headless on one thread, measured frame by frame:
 //   BM_GameplayFrameDense/<preset>: the gameplay scene of the driving challenge's first level with
-//     the traffic and pedestrian settings at <preset> (10 is the settings' highest), the player in
+//     the traffic and pedestrian settings at <preset> (100 is the settings' highest), the player in
 //     the car driving a fixed scripted route. Counters: median and p99 frame time, allocations per
 //     frame, vehicles and pedestrians in the city, and the game's heap at its peak.
 //   BM_GameplayFrameDenseFloor/<preset>: the same world after the same lead-in, with only the

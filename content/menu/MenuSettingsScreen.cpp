@@ -211,7 +211,7 @@ SceneObject* BuildSettingsScreen(Transform* canvas, Transform* mainMenuRoot, Sce
     Row shadows = ChoiceRow(graphic->transform(), "Shadows", "Shadows", 105);
     Row resolution = ChoiceRow(graphic->transform(), "Resolution", "Resolution", 40);
     SliderRow far = SliderLine(graphic->transform(), "DrawDistance", "Draw distance", -30, 50, 300, true, 25);
-    SliderRow traffic = SliderLine(graphic->transform(), "Traffic", "Traffic", -100, 0, 10, true, 1);
+    SliderRow traffic = SliderLine(graphic->transform(), "Traffic", "Traffic", -100, 0, 100, true, 5);
     SliderRow peds = SliderLine(graphic->transform(), "Pedestrians", "Pedestrians", -170, 0, 100, true, 5);
     s->graphicsSetting = quality.setting;
     s->shadowSetting = shadows.setting;

@@ -27,9 +27,9 @@ void Settings::Status::Show(bool isSelected) const {
 }
 
 Settings::Defaults Settings::DefaultsFor(int memoryMb) {
-    if (memoryMb <= 3072) return {0, 0, 125, 2, 20, 2};
-    if (memoryMb <= 4096) return {1, 1, 175, 5, 50, 4};
-    return {2, 1, 250, 8, 100, 4};
+    if (memoryMb <= 3072) return {0, 0, 125, 20, 20, 2};
+    if (memoryMb <= 4096) return {1, 1, 175, 50, 50, 4};
+    return {2, 1, 250, 100, 100, 4};
 }
 
 void Settings::OnStart() {

@@ -59,9 +59,9 @@ TEST(MenuJourneyTest, ClicksThroughProfileGarageAndSettingsIntoTheChosenLevel) {
     EXPECT_NE(prefs.find("User_Avatar_Gender_Country0\tint\t2"), std::string::npos);
     EXPECT_NE(prefs.find("User_Avatar_Gender_Country1\tint\t1"), std::string::npos);
     EXPECT_NE(prefs.find("User_Name_Age0\tstring\tDriver"), std::string::npos);
-    // The settings chosen: one quality step down from High, one traffic step down from 8.
+    // The settings chosen: one quality step down from High, one traffic step (5) down from 100.
     EXPECT_NE(prefs.find("cd.graphics.quality\tint\t1\n"), std::string::npos) << prefs;
-    EXPECT_NE(prefs.find("cd.city.traffic_density\tfloat\t7\n"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("cd.city.traffic_density\tfloat\t95\n"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find("cd.settings.first_run_done\tint\t1"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
@@ -106,8 +106,8 @@ TEST_P(FirstRunByMemoryTest, AFreshDataFolderGetsTheDefaultsOfTheDevicesMemory) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FirstRunByMemoryTest,
-                         ::testing::Values(MemoryRow{2048, "0", "0", "125", "2", "20"},
-                                           MemoryRow{8192, "2", "1", "250", "8", "100"}),
+                         ::testing::Values(MemoryRow{2048, "0", "0", "125", "20", "20"},
+                                           MemoryRow{8192, "2", "1", "250", "100", "100"}),
                          [](const auto& info) { return std::to_string(info.param.memoryMb) + "MB"; });
 
 }  // namespace

@@ -35,7 +35,7 @@ protected:
         s->sfxSlider = slider("Effects", 0, 1);
         s->sfxSlider->SetValueWithoutNotify(0.6f);
         s->cameraFarSlider = slider("Far", 50, 300);
-        s->trafficDensitySlider = slider("Traffic", 0, 10);
+        s->trafficDensitySlider = slider("Traffic", 0, 100);
         s->PedestriansDensitySlider = slider("Pedestrians", 0, 100);
         Settings* raw = s;
         s->trafficDensitySlider->onValueChanged.AddListener([raw](float) { raw->OnTrafficDensitySlider(); });
@@ -98,10 +98,10 @@ TEST_P(FirstRunTest, DefaultsAreSizedToTheDevicesMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, FirstRunTest,
-                         ::testing::Values(MemoryCase{2048, 0, 0, 125, 2, 2, 20}, MemoryCase{3072, 0, 0, 125, 2, 2, 20},
-                                           MemoryCase{3073, 1, 1, 175, 5, 4, 50}, MemoryCase{4096, 1, 1, 175, 5, 4, 50},
-                                           MemoryCase{4097, 2, 1, 250, 8, 4, 100},
-                                           MemoryCase{8192, 2, 1, 250, 8, 4, 100}),
+                         ::testing::Values(MemoryCase{2048, 0, 0, 125, 20, 2, 20}, MemoryCase{3072, 0, 0, 125, 20, 2, 20},
+                                           MemoryCase{3073, 1, 1, 175, 50, 4, 50}, MemoryCase{4096, 1, 1, 175, 50, 4, 50},
+                                           MemoryCase{4097, 2, 1, 250, 100, 4, 100},
+                                           MemoryCase{8192, 2, 1, 250, 100, 4, 100}),
                          [](const auto& info) { return std::to_string(info.param.memoryMb) + "MB"; });
 
 TEST_F(SettingsTest, ALaterRunKeepsThePlayersChoicesInsteadOfTheDefaults) {
