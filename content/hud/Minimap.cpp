@@ -19,6 +19,7 @@
 #include "game/gameplay/LineRendererPathDrawer.h"
 #include "game/gameplay/ParkingCollectibles.h"
 #include "game/gameplay/SimpleLevelWin.h"
+#include "game/pedestrians/AICharacterControl.h"
 #include "packages/traffic/TrafficSystem.h"
 #include "packages/traffic/TrafficVehicle.h"
 
@@ -30,6 +31,7 @@ using engine::Vector3;
 namespace {
 
 constexpr int kDotCount = 48;
+constexpr int kPersonDotCount = 32;
 constexpr int kGuideSegments = 24;
 constexpr int kGoalCount = 6;
 constexpr float kSide = 200;  // canvas units
@@ -38,6 +40,7 @@ const Color kRoad(0.55f, 0.57f, 0.6f, 1);
 const Color kGuide(0.3f, 0.75f, 1, 1);
 const Color kGoal(0.3f, 1, 0.55f, 1);
 const Color kTraffic(0.95f, 0.85f, 0.35f, 1);
+const Color kPerson(0.55f, 0.85f, 1.0f, 1);
 const Color kPlayer(1, 0.35f, 0.25f, 1);
 
 // The map setting: 1 shows the map; a store that never held the setting counts as the first run's 1.
@@ -184,21 +187,31 @@ void Minimap::Redraw() {
             g->rectTransform()->SetAnchoredPosition(ClampToEdge(view, MinimapPoint(view, targets[i]), 6));
     }
 
-    // Traffic as dots, nearest first when there are more than dots.
-    std::vector<Vector2> near;
-    if (auto* traffic = engine::FindObjectOfType<traffic::TrafficSystem>())
-        for (traffic::TrafficVehicle* v : traffic->Vehicles()) {
-            if (!v || !v->gameObject()->activeInHierarchy()) continue;
-            const Vector2 p = MinimapPoint(view, v->transform()->position());
+    // Traffic and people as dots, nearest first when there are more of them than dots.
+    const auto placeDots = [&view](const std::vector<engine::Vector3>& where,
+                                   std::vector<engine::Ref<engine::ui::Image>>& pool) {
+        std::vector<Vector2> near;
+        for (const engine::Vector3& w : where) {
+            const Vector2 p = MinimapPoint(view, w);
             if (std::fabs(p.x) < view.side * 0.5f - 3 && std::fabs(p.y) < view.side * 0.5f - 3) near.push_back(p);
         }
-    std::sort(near.begin(), near.end(), [](Vector2 a, Vector2 b) { return a.SqrMagnitude() < b.SqrMagnitude(); });
-    for (size_t i = 0; i < dots.size(); ++i) {
-        engine::ui::Image* d = dots[i].get();
-        if (!d) continue;
-        d->gameObject()->SetActive(i < near.size());
-        if (i < near.size()) d->rectTransform()->SetAnchoredPosition(near[i]);
-    }
+        std::sort(near.begin(), near.end(), [](Vector2 a, Vector2 b) { return a.SqrMagnitude() < b.SqrMagnitude(); });
+        for (size_t i = 0; i < pool.size(); ++i) {
+            engine::ui::Image* d = pool[i].get();
+            if (!d) continue;
+            d->gameObject()->SetActive(i < near.size());
+            if (i < near.size()) d->rectTransform()->SetAnchoredPosition(near[i]);
+        }
+    };
+    std::vector<engine::Vector3> where;
+    if (auto* traffic = engine::FindObjectOfType<traffic::TrafficSystem>())
+        for (traffic::TrafficVehicle* v : traffic->Vehicles())
+            if (v && v->gameObject()->activeInHierarchy()) where.push_back(v->transform()->position());
+    placeDots(where, dots);
+    where.clear();
+    for (auto* person : engine::FindObjectsOfType<AICharacterControl>())
+        if (person->isActiveAndEnabled() && !person->isDead()) where.push_back(person->transform()->position());
+    placeDots(where, people);
 
     // The player's arrow sits in the middle and points the way the player faces (always up when
     // the map turns with the heading).
@@ -248,6 +261,8 @@ Minimap* BuildMinimap(engine::Transform* parent) {
         map->guide.emplace_back(piece("Guide" + std::to_string(i), {1, 1}, kGuide));
     for (int i = 0; i < kGoalCount; ++i) map->goals.emplace_back(piece("Goal" + std::to_string(i), {10, 10}, kGoal));
     for (int i = 0; i < kDotCount; ++i) map->dots.emplace_back(piece("Vehicle" + std::to_string(i), {6, 6}, kTraffic));
+    for (int i = 0; i < kPersonDotCount; ++i)
+        map->people.emplace_back(piece("Person" + std::to_string(i), {4, 4}, kPerson));
     // The arrow: a chevron of two bars over a dot.
     engine::SceneObject* arrow = ui::Panel("PlayerArrow", frame->transform(), ui::Place::Center({0, 0}, {18, 18}));
     for (int side = -1; side <= 1; side += 2) {

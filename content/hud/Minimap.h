@@ -1,6 +1,6 @@
 #pragma once
 // The minimap in the HUD's corner: the city's streets around the player, the player's arrow, the
-// level's goals and guide line, and the traffic as dots. North (+z) is up, or, heading up, the way
+// level's goals and guide line, and the traffic and the people on the pavements as dots. North (+z) is up, or, heading up, the way
 // the player faces is. Shown while the map setting is on.
 #include <vector>
 
@@ -47,7 +47,7 @@ public:
     // Filled by the builder.
     engine::Ref<engine::ui::RectTransform> frame;
     engine::Ref<engine::ui::RectTransform> arrow;
-    std::vector<engine::Ref<engine::ui::Image>> roads, guide, goals, dots;
+    std::vector<engine::Ref<engine::ui::Image>> roads, guide, goals, dots, people;
 
     // Street centre lines as world x, z pairs (from the city's street grid) and their width.
     std::vector<engine::Vector2> streetEnds;

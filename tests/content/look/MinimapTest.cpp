@@ -12,6 +12,7 @@
 #include "engine/persist/PreferenceStore.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/GameDataAssets.h"
+#include "game/pedestrians/AICharacterControl.h"
 #include "tests/support/HeadlessWorld.h"
 
 namespace {
@@ -127,6 +128,41 @@ TEST_F(MinimapSceneTest, TheArrowFollowsThePlayerAndTheSettingHidesTheMap) {
     engine::Prefs::SetInt(setup->mapPref, 1);
     Step();
     EXPECT_TRUE(map->frame->gameObject()->activeSelf());
+}
+
+// People on the pavements show as dots of their own while they are near and alive; the dead and
+// those beyond the map's reach do not.
+TEST_F(MinimapSceneTest, PeopleNearThePlayerAreDotsAndTheDeadAreNot) {
+    engine::SceneObject* player = Make("Player");
+    player->SetTag("Player");
+    content::hud::Minimap* map = nullptr;
+    {
+        engine::BuildScope scope;
+        auto* canvas = content::ui::Canvas("Hud");
+        map = content::hud::BuildMinimap(canvas->transform());
+    }
+    map->refreshEvery = 1;
+    const Vector3 places[] = {{10, 0, 0}, {0, 0, 30}, {-20, 0, -5}, {900, 0, 900}};
+    std::vector<AICharacterControl*> people;
+    for (const Vector3& at : places) {
+        engine::SceneObject* o = Make("Person");
+        o->transform()->SetPosition(at);
+        people.push_back(o->AddComponent<AICharacterControl>());
+    }
+    auto shownDots = [&] {
+        int n = 0;
+        for (auto& d : map->people) n += d->gameObject()->activeSelf();
+        return n;
+    };
+    map->Redraw();
+    EXPECT_EQ(shownDots(), 3) << "three near, one across the town";
+    // The nearest one is drawn first, on the first dot, 10 m east of the arrow.
+    EXPECT_GT(map->people[0]->rectTransform()->anchoredPosition().x, 0);
+    EXPECT_NEAR(map->people[0]->rectTransform()->anchoredPosition().y, 0, 1e-3f);
+    people[0]->Death();
+    Step(2);
+    map->Redraw();
+    EXPECT_EQ(shownDots(), 2) << "the dead are not on the map";
 }
 
 }  // namespace
