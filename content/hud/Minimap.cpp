@@ -109,6 +109,7 @@ bool ClipToMinimap(const MinimapView& view, Vector2& a, Vector2& b) {
 void Minimap::OnEnable() {
     Tovrin::Events::EventBus<Driveable::Core::OnActivePlayer>::Register(&activePlayerBinding);
     frames_ = 0;
+    scans_ = 0;
 }
 
 void Minimap::OnDisable() {
@@ -144,6 +145,16 @@ void Minimap::OnLateUpdate() {
     if (frames_++ % std::max(refreshEvery, 1) == 0) Redraw();
 }
 
+void Minimap::Rescan() {
+    drawers_.clear();
+    for (auto* drawer : engine::FindObjectsOfType<LineRendererPathDrawer>()) drawers_.emplace_back(drawer);
+    goals_.clear();
+    for (auto* win : engine::FindObjectsOfType<SimpleLevelWin>()) goals_.emplace_back(win);
+    for (auto* bay : engine::FindObjectsOfType<ParkingCollectibles>()) goals_.emplace_back(bay);
+    people_.clear();
+    for (auto* person : engine::FindObjectsOfType<AICharacterControl>()) people_.emplace_back(person);
+}
+
 void Minimap::Redraw() {
     const MinimapView view = View();
     const float scale = view.side / std::max(view.metresAcross, 1.0f);
@@ -159,9 +170,12 @@ void Minimap::Redraw() {
     }
 
     // The guide line of the level being played.
+    // What the map marks is looked up in the scene now and then, not at every redraw: a search
+    // walks every object of the town, and goals, lines and people come and go slowly.
+    if (scans_++ % std::max(rescanEvery, 1) == 0) Rescan();
     std::vector<Vector3> route;
-    for (auto* drawer : engine::FindObjectsOfType<LineRendererPathDrawer>())
-        if (drawer->isActiveAndEnabled() && drawer->lineRenderer) {
+    for (auto& drawer : drawers_)
+        if (drawer && drawer->isActiveAndEnabled() && drawer->lineRenderer) {
             const engine::LineRenderer& line = *drawer->lineRenderer;
             for (int k = 0; k < line.positionCount(); ++k) route.push_back(line.WorldPosition(k));
             break;
@@ -175,10 +189,8 @@ void Minimap::Redraw() {
 
     // Goals: win gates and the bays that end a level.
     std::vector<Vector3> targets;
-    for (auto* win : engine::FindObjectsOfType<SimpleLevelWin>())
-        if (win->isActiveAndEnabled()) targets.push_back(win->transform()->position());
-    for (auto* bay : engine::FindObjectsOfType<ParkingCollectibles>())
-        if (bay->isActiveAndEnabled()) targets.push_back(bay->transform()->position());
+    for (auto& goal : goals_)
+        if (goal && goal->isActiveAndEnabled()) targets.push_back(goal->transform()->position());
     for (size_t i = 0; i < goals.size(); ++i) {
         engine::ui::Image* g = goals[i].get();
         if (!g) continue;
@@ -209,8 +221,8 @@ void Minimap::Redraw() {
             if (v && v->gameObject()->activeInHierarchy()) where.push_back(v->transform()->position());
     placeDots(where, dots);
     where.clear();
-    for (auto* person : engine::FindObjectsOfType<AICharacterControl>())
-        if (person->isActiveAndEnabled() && !person->isDead()) where.push_back(person->transform()->position());
+    for (auto& person : people_)
+        if (person && person->isActiveAndEnabled() && !person->isDead()) where.push_back(person->transform()->position());
     placeDots(where, people);
 
     // The player's arrow sits in the middle and points the way the player faces (always up when

@@ -19,6 +19,9 @@ class RectTransform;
 }  // namespace ui
 }  // namespace engine
 
+class AICharacterControl;
+class LineRendererPathDrawer;
+
 namespace content::hud {
 
 // Where the map looks: the world point at its centre, how many metres its side spans, its side in
@@ -43,6 +46,7 @@ public:
     bool headingUp = false;
     float metresAcross = 220;
     int refreshEvery = 2;  // frames between redraws: the map moves slowly on screen
+    int rescanEvery = 30;  // redraws between looking up the goals, guide lines and people anew
 
     // Filled by the builder.
     engine::Ref<engine::ui::RectTransform> frame;
@@ -62,8 +66,13 @@ public:
 
 private:
     void ActivePlayer(Driveable::Core::OnActivePlayer e);
+    void Rescan();
     Tovrin::Events::EventBinding<Driveable::Core::OnActivePlayer> activePlayerBinding{this, &Minimap::ActivePlayer};
     int frames_ = 0;
+    int scans_ = 0;
+    std::vector<engine::Ref<LineRendererPathDrawer>> drawers_;
+    std::vector<engine::Ref<engine::Component>> goals_;
+    std::vector<engine::Ref<AICharacterControl>> people_;
 };
 
 // Builds the minimap under `parent` (the in-game screen) below the coins and gems at the top left;

@@ -10,6 +10,8 @@
 #include "engine/core/Addressables.h"
 #include "engine/core/Engine.h"
 #include "engine/input/InputSystem.h"
+#include "engine/render/IRenderer.h"
+#include "engine/render/RenderSystem.h"
 #include "tests/game/gameplay/GameplayFixture.h"
 
 namespace gameplay_test {
@@ -18,6 +20,9 @@ class RealSceneTest : public GameplayTest {
 protected:
     RealSceneTest() {
         engine::Addressables::Register(content::kCityEnvironmentLabel, content::CityEnvironmentTemplate(), 30);
+        // Headless, as the game runs without a window: nobody looks at the frames, so no draw
+        // list is built for the whole town every step.
+        engine::RenderSystem::Get().SetRenderer(std::make_unique<engine::NullRenderer>(false));
     }
 
     // Loads the gameplay scene for a mode and level and steps until the level has started and
