@@ -2,7 +2,7 @@
 # The window's own tests and a screenshot of the running game under a virtual display (Xvfb with
 # Mesa's software OpenGL), for machines without a screen such as CI. Without a display those tests
 # skip in the ordinary ctest run; this script is where they really run. Builds into build/ (or
-# $BUILD_DIR) first. Then every input file of tests/e2e/inputs is replayed in the window, whose
+# $BUILD_DIR) first. Then a walk and a drive from tests/e2e/inputs are replayed in the window, whose
 # drawing interpolates the bodies' poses between physics steps, and must reach the same state hash
 # as the same file replayed headless: drawing never feeds back into the game.
 set -euo pipefail
@@ -25,7 +25,13 @@ hash_of() {
   sed -n 's/^State hash: //p' "$1" | tail -n 1
 }
 status=0
-for input in "$root"/tests/e2e/inputs/*.jsonl; do
+# The headless determinism test already replays every input file twice. Here one walk and one
+# drive are enough to show that drawing the town (on foot and from the car) never feeds back into
+# the game, and each costs real drawing time: software GL on a small CI machine draws the whole
+# town at about ten frames a second. REPLAY_ALL=1 replays every file.
+replays=("$root/tests/e2e/inputs/walk_mode0_level0.jsonl" "$root/tests/e2e/inputs/drive_mode1_level0.jsonl")
+if [ "${REPLAY_ALL:-0}" = 1 ]; then replays=("$root"/tests/e2e/inputs/*.jsonl); fi
+for input in "${replays[@]}"; do
   [ -e "$input" ] || continue
   name="$(basename "$input")"
   args=(--input "$input" --seed 11 --clock 2026-12-23T12:00:00 --state-hash)
