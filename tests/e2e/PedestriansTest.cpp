@@ -1,7 +1,7 @@
 // A drive through a city full of people, through the real executable: the settings' highest
-// pedestrian preset is stored by a first run of the menu, then the player drives along a street
-// and over its pavement, running down passers-by and a bollard. The count of people always comes
-// back to the density, and the same seed gives the same final state.
+// pedestrian preset is stored by a first run of the menu, then the player drives up the plaza and
+// over the pavement of the street beyond, running down a passer-by and a street bin. The count of
+// people always comes back to the density, and the same seed gives the same final state.
 #include <gtest/gtest.h>
 
 #include <string>

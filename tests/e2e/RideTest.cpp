@@ -41,9 +41,9 @@ TEST(RideTest, RidingTheParkedBikeThroughTheGateWinsAndUnlocksTheNextLevelAfterO
     ExpectInOrder(r.out, {"[info] Player vehicle 0 placed at BikeSpawn", "[info] Ads: rewarded ad shown",
                           "[info] Ads: rewarded ad watched to the end; reward earned", "[info] Riding Vehicle_Bike_0",
                           "[info] Level won: mode 0, level 3, reward 1000 coins, balance 1000"});
-    // A clean ride: nobody is thrown off on the way to the gate (what the bike meets after the win,
-    // rolling on past the plaza's edge, is not part of this ride).
-    EXPECT_EQ(r.out.substr(0, r.out.find("[info] Level won")).find("Rider thrown off"), std::string::npos) << r.out;
+    // A clean ride from start to end: the rider brakes through the gate and stops on the plaza, so
+    // nothing is met in the seconds before the win panel (the street beyond has lamp posts).
+    EXPECT_EQ(r.out.find("Rider thrown off"), std::string::npos) << r.out;
     EXPECT_EQ(RunCitydrive({"prefs", "get", kUnlockKey, "--data-dir", dir.string()}).out, "4\n");
     std::filesystem::remove_all(dir);
 }
