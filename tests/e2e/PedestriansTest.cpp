@@ -21,6 +21,11 @@ std::filesystem::path HighPresetFolder(const std::string& tag) {
     auto menu = RunCitydrive(
         {"--headless", "--frames", "400", "--memory-mb", "8192", "--data-dir", dir.string(), "--seed", "3"});
     EXPECT_EQ(menu.exitCode, 0) << menu.err;
+    // The same first run stores the highest traffic preset too: this drive is about the people on
+    // the pavement, so the streets keep light traffic (a hundred cars would make it a traffic
+    // journey, which the traffic test drives).
+    EXPECT_EQ(RunCitydrive({"prefs", "set", "cd.city.traffic_density", "float", "8", "--data-dir", dir.string()}).exitCode,
+              0);
     return dir;
 }
 
