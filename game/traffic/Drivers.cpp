@@ -39,6 +39,8 @@ void TrafficDriver::OnStart() {
         return;
     }
     driverClone = npc;
+    if (!seatedState.empty())
+        if (auto* anim = npc->GetComponentInChildren<engine::Animator>()) anim->Play(seatedState);
     profanityAudio.audioClips = record.Clips();
     driverID = npc->transform()->GetInstanceID();
     // The model's rig may not have subscribed yet when traffic is put down in one frame: hand it the
