@@ -196,7 +196,15 @@ void AddDriverSeat(SceneObject* root, const std::string& type) {
     auto* driver = seat->AddComponent<TrafficDriver>();
     driver->driverSO = TrafficDrivers();
     driver->driverIK = ik;
-    if (IsBike(type)) driver->seatedState = humanoid_states::kRiding;
+    if (IsBike(type)) {
+        driver->seatedState = humanoid_states::kRiding;
+        // The riders of the traffic's bikes take turns through the list, as the bikes come, rather
+        // than each drawing from the game's one random sequence: how the rest of the city plays out
+        // for a seed stays as it was before bikes had riders of their own.
+        static int nextRider = 0;
+        if (const DriverSO* list = driver->driverSO; list && !list->drivers.empty())
+            driver->chosenDriverIndex = nextRider++ % static_cast<int>(list->drivers.size());
+    }
     auto* voice = seat->AddComponent<engine::AudioSource>();
     voice->playOnAwake = false;
     voice->spatialBlend = 1;

@@ -17,6 +17,7 @@ public:
     Driveable::Core::DriverIK driverIK;
     Driveable::Core::OneShotAudio profanityAudio;  // the source is set in the editor, clips per model
     std::string seatedState;                       // the pose he holds there (astride a bike); empty: his own
+    int32_t chosenDriverIndex = -1;                // a model the vehicle picked itself; -1: a random one
 
     // Run time.
     engine::Ref<engine::SceneObject> driverClone;
