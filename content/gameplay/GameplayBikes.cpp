@@ -12,6 +12,7 @@
 #include "content/gameplay/GameplayParts.h"
 #include "content/ui/UiBuilder.h"
 #include "content/vehicles/Bikes.h"
+#include "content/vehicles/CarHud.h"
 #include "content/world/CityEnvironment.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/RigConstraints.h"
@@ -31,6 +32,7 @@
 #include "game/vehicles/ActiveDriveableBiker.h"
 #include "game/vehicles/DriveableBike.h"
 #include "game/vehicles/DriveableExitButton.h"
+#include "packages/car/CarDashboard.h"
 #include "packages/vcam/PerlinNoise.h"
 #include "packages/vcam/VirtualCamera.h"
 
@@ -225,6 +227,7 @@ void MakeRideable(SceneObject* bike) {
     drive->target = FindDeep(t, "ExitPoint");
     drive->driverSeatTransform = FindDeep(t, "Seat");
     drive->driver.driverTransform = drive->driverSeatTransform;
+    drive->driver.seatedState = humanoid_states::kRiding;  // an NPC rider sits astride, not as in a car
     drive->driverIK.leftHandIK = FindDeep(t, "LeftGrip");
     drive->driverIK.rightHandIK = FindDeep(t, "RightGrip");
     drive->driverIK.leftFootIK = FindDeep(t, "LeftFootPeg");
@@ -339,6 +342,14 @@ SceneObject* BuildBikeHud(Transform* parent) {
     hud.reverse = hold("ReverseButton", {1, 0}, {-260, 80}, "Reverse [S]");
     hud.handBrake = hold("HandBrakeButton", {1, 0}, {-95, 190}, "Brake [Space]");
     hud.wheelie = hold("WheelieButton", {1, 0}, {-260, 190}, "Wheelie [Shift]");
+    // The car's speedometer, in the same stored unit, reading whichever bike is ridden.
+    const Speedometer meter = BuildSpeedometer(root->transform());
+    meter.dashboard->reading = [](car::DashboardReading& r) {
+        const DriveableBike* bike = DriveableBike::Ridden();
+        if (!bike) return false;
+        r = bike->Dashboard();
+        return true;
+    };
     engine::ui::Button* exit =
         ui::Button("ExitButton", root->transform(), ui::Place::At({1, 0}, {-110, 470}, {190, 90}), "Exit [F]",
                    Color(0.75f, 0.25f, 0.2f, 1));

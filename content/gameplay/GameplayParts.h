@@ -68,7 +68,7 @@ void RegisterDrivingTemplates();
 void BuildDriving(const Player& player, const Screens& screens, engine::SceneObject* carCamera);
 
 // Riding: the bikes made rideable ("Driveable_Bike_<i>", MakeRideable), the rider's ragdoll
-// template, the bike HUD (hold buttons and its own exit) and the bikes parked at the kerb.
+// template, the bike HUD (hold buttons, the speedometer and its own exit) and the bikes parked at the kerb.
 void MakeRideable(engine::SceneObject* bike);
 std::string DriveableBikeTemplateName(int index);
 void RegisterRidingTemplates();

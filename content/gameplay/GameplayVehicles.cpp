@@ -266,6 +266,10 @@ void BuildDriving(const Player& player, const Screens& screens, SceneObject* car
     coordinator->tpsCharacter.vFollowCamera = followCam;
     coordinator->tpsCharacter.vEnterExitCamera = exitCam;
     coordinator->cameraCanvas.tps = {player.tpsCamera};
+    // The walker's camera button and its C key belong to walking: in a vehicle C is the vehicle's
+    // own (the bike's camera rig), and a hidden button answers no key.
+    if (engine::Transform* cameraButton = in->Find("CameraButton"))
+        coordinator->cameraCanvas.tps.push_back(cameraButton->gameObject());
     coordinator->cameraCanvas.car = {carHud};
     // Each vehicle HUD brings its own exit; the bike's also holds the riding buttons.
     carHud->AddComponent<DriveableExitButton>()->button = exit;

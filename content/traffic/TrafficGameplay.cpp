@@ -4,9 +4,12 @@
 #include <memory>
 
 #include "content/Layers.h"
+#include "content/characters/Humanoid.h"
 #include "content/gameplay/GameplayParts.h"
 #include "content/model/ModelParts.h"
+#include "content/traffic/TrafficBikes.h"
 #include "content/traffic/TrafficVehicles.h"
+#include "content/vehicles/Bikes.h"
 #include "content/vehicles/CarModels.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
@@ -161,21 +164,47 @@ void AddEmergencyLights(SceneObject* root) {
     siren->playOnAwake = true;
 }
 
-// The seat and the hand and foot targets of the NPC in a traffic model.
+bool IsBike(const std::string& type) {
+    return type == kTrafficBikeType;
+}
+
+// The seat and the hand and foot targets of the NPC in a traffic model: behind the wheel of a car,
+// or astride a bike with his hands on the grips and his feet on the pegs.
 void AddDriverSeat(SceneObject* root, const std::string& type) {
-    auto* box = root->GetComponent<engine::BoxCollider>();
-    const Vector3 half = box ? box->size() * 0.5f : Vector3{0.9f, 0.8f, 2.2f};
-    const bool tall = type == "Van" || type == "Bus";
-    const float seatZ = tall ? half.z - 1.3f : 0.2f;
-    const float seatY = tall ? 1.1f : 0.35f;
-    SceneObject* seat = model::Marker("DriverSeat", root->transform(), {-half.x * 0.45f, seatY, seatZ});
+    SceneObject* seat = nullptr;
+    Driveable::Core::DriverIK ik;
+    if (IsBike(type)) {
+        const BikeRiderPoints points = RiderPointsOf(kTrafficBikeModel);
+        seat = model::Marker("DriverSeat", root->transform(), points.seat);
+        ik.leftHandIK = root->transform()->Find("ForkPivot/BikeSteering/LeftGrip");
+        ik.rightHandIK = root->transform()->Find("ForkPivot/BikeSteering/RightGrip");
+        ik.leftFootIK = model::Marker("LeftFootPeg", root->transform(), points.leftFootPeg)->transform();
+        ik.rightFootIK = model::Marker("RightFootPeg", root->transform(), points.rightFootPeg)->transform();
+    } else {
+        auto* box = root->GetComponent<engine::BoxCollider>();
+        const Vector3 half = box ? box->size() * 0.5f : Vector3{0.9f, 0.8f, 2.2f};
+        const bool tall = type == "Van" || type == "Bus";
+        const float seatZ = tall ? half.z - 1.3f : 0.2f;
+        const float seatY = tall ? 1.1f : 0.35f;
+        seat = model::Marker("DriverSeat", root->transform(), {-half.x * 0.45f, seatY, seatZ});
+        Transform* s = seat->transform();
+        ik.leftHandIK = model::Marker("SteeringHandIK_L", s, {-0.18f, 0.75f, 0.45f})->transform();
+        ik.rightHandIK = model::Marker("SteeringHandIK_R", s, {0.18f, 0.75f, 0.45f})->transform();
+        ik.leftFootIK = model::Marker("PedalFootIK_L", s, {-0.12f, 0.05f, 0.85f})->transform();
+        ik.rightFootIK = model::Marker("PedalFootIK_R", s, {0.12f, 0.05f, 0.85f})->transform();
+    }
     auto* driver = seat->AddComponent<TrafficDriver>();
     driver->driverSO = TrafficDrivers();
-    Transform* s = seat->transform();
-    driver->driverIK.leftHandIK = model::Marker("SteeringHandIK_L", s, {-0.18f, 0.75f, 0.45f})->transform();
-    driver->driverIK.rightHandIK = model::Marker("SteeringHandIK_R", s, {0.18f, 0.75f, 0.45f})->transform();
-    driver->driverIK.leftFootIK = model::Marker("PedalFootIK_L", s, {-0.12f, 0.05f, 0.85f})->transform();
-    driver->driverIK.rightFootIK = model::Marker("PedalFootIK_R", s, {0.12f, 0.05f, 0.85f})->transform();
+    driver->driverIK = ik;
+    if (IsBike(type)) {
+        driver->seatedState = humanoid_states::kRiding;
+        // The riders of the traffic's bikes take turns through the list, as the bikes come, rather
+        // than each drawing from the game's one random sequence: how the rest of the city plays out
+        // for a seed stays as it was before bikes had riders of their own.
+        static int nextRider = 0;
+        if (const DriverSO* list = driver->driverSO; list && !list->drivers.empty())
+            driver->chosenDriverIndex = nextRider++ % static_cast<int>(list->drivers.size());
+    }
     auto* voice = seat->AddComponent<engine::AudioSource>();
     voice->playOnAwake = false;
     voice->spatialBlend = 1;
@@ -312,9 +341,13 @@ std::string TrafficWreckTemplateName(const std::string& type) {
 }
 
 void FitOutTrafficVehicle(SceneObject* root, const std::string& type) {
+    // A traffic bike is taken as the rideable bike of its model and leaves that model's loose bike
+    // as its wreck; a car has a drivable copy and a burnt-out wreck of its type.
+    const bool bike = IsBike(type);
     auto* take = root->AddComponent<TrafficVehicleDriveable>();
     take->root = root->transform();
-    take->driveableTemplate = engine::FindTemplate(DriveableTrafficTemplateName(type));
+    take->driveableTemplate = engine::FindTemplate(bike ? gameplay::DriveableBikeTemplateName(kTrafficBikeModel)
+                                                        : DriveableTrafficTemplateName(type));
     AddDriverSeat(root, type);
 
     SceneObject* healthObj = SceneObject::Create(kTrafficHealthChild, root->transform());
@@ -322,7 +355,8 @@ void FitOutTrafficVehicle(SceneObject* root, const std::string& type) {
     health->maxHealth = kTrafficHealth;
     auto* destruction = healthObj->AddComponent<TrafficVehicleDestruction>();
     destruction->root = root->transform();
-    destruction->destroyedPrefab = engine::FindTemplate(TrafficWreckTemplateName(type));
+    destruction->destroyedPrefab = engine::FindTemplate(
+        bike ? kBikeWreckTemplatePrefix + std::to_string(kTrafficBikeModel) : TrafficWreckTemplateName(type));
     root->AddComponent<VehicleCrashDamage>()->health = health;
     AddDamageLook(root, health);
     if (type == "Police" || type == "Ambulance") AddEmergencyLights(root);

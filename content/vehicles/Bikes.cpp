@@ -319,9 +319,10 @@ SceneObject* BuildBike(int index) {
     BuildWheel(frontWheel, b.frontRadius, b.frontWidth, paint, b.dirt);
     BuildSteering(steering, b, paint, trim);
 
-    Point("Seat", lean, {0, b.dirt ? 1.1f : 0.96f, b.dirt ? -0.15f : -0.28f});
-    Point("LeftFootPeg", lean, {-0.19f, b.dirt ? 0.46f : 0.44f, -0.22f});
-    Point("RightFootPeg", lean, {0.19f, b.dirt ? 0.46f : 0.44f, -0.22f});
+    const BikeRiderPoints rider = RiderPointsOf(index);
+    Point("Seat", lean, rider.seat);
+    Point("LeftFootPeg", lean, rider.leftFootPeg);
+    Point("RightFootPeg", lean, rider.rightFootPeg);
     Point("ExitPoint", t, {-0.9f, 0, -0.2f}, {0, 90, 0});
     Point("CameraTarget", t, {0, 2.0f, -5.0f});
 
@@ -370,6 +371,12 @@ SceneObject* BuildBike(int index) {
     c->SetEnabled(false);  // parked until a rider mounts
     root->SetLayerRecursively(kIgnoreRayLayer);
     return root;
+}
+
+BikeRiderPoints RiderPointsOf(int index) {
+    const bool dirt = index >= 0 && index < kBikeModelCount && kModels[index].dirt;
+    const float pegY = dirt ? 0.46f : 0.44f;
+    return {{0, dirt ? 1.1f : 0.96f, dirt ? -0.15f : -0.28f}, {-0.19f, pegY, -0.22f}, {0.19f, pegY, -0.22f}};
 }
 
 SceneObject* BuildBikeWreck(int index) {

@@ -36,6 +36,13 @@ inline constexpr const char* kBikeTemplatePrefix = "Vehicle_Bike_";
 // The loose bike a crash leaves behind: the same look on one dynamic body, no riding model.
 inline constexpr const char* kBikeWreckTemplatePrefix = "Bike_Wreck_";
 
+// Where a rider of bike `index` sits and rests his feet, in the frame of the bike's root (standing
+// upright): the rideable bike's "Seat" and foot pegs, and the seat of the same model in traffic.
+struct BikeRiderPoints {
+    engine::Vector3 seat, leftFootPeg, rightFootPeg;
+};
+BikeRiderPoints RiderPointsOf(int index);
+
 // Index outside 0..kBikeModelCount-1 builds the sports bike and logs an error.
 engine::SceneObject* BuildBike(int index);
 engine::SceneObject* BuildBikeWreck(int index);

@@ -63,13 +63,10 @@ CarHud BuildCarHud(engine::Transform* parent) {
     full->SetAnchors({0, 0}, {1, 1});
     full->SetSizeDelta({0, 0});
 
-    // Low and compact, so the chase camera's view of the car stays clear.
-    SceneObject* meter = Rect("Speedometer", hud.root->transform(), {0.5f, 0}, {0, 62}, {220, 112});
-    meter->AddComponent<engine::ui::Image>()->color = Color(0.05f, 0.06f, 0.08f, 0.7f);
-    hud.speed = Text("Speed", meter->transform(), {-22, 14}, {150, 64}, "0", 52);
-    hud.unit = Text("SpeedUnit", meter->transform(), {-22, -34}, {150, 30}, "km/h", 22);
-    hud.gear = Text("Gear", meter->transform(), {72, 0}, {60, 80}, "N", 42);
-    hud.gear->color = Color(1, 0.8f, 0.2f, 1);
+    const Speedometer meter = BuildSpeedometer(hud.root->transform());
+    hud.speed = meter.speed;
+    hud.unit = meter.unit;
+    hud.gear = meter.gear;
 
     hud.drift = Button("DriftButton", hud.root->transform(), {0, 0}, {110, 130}, {170, 80}, "Drift",
                        Color(0.35f, 0.35f, 0.4f, 1));
@@ -81,12 +78,25 @@ CarHud BuildCarHud(engine::Transform* parent) {
     hud.exit = Button("ExitButton", hud.root->transform(), {1, 0}, {-110, 470}, {190, 90}, "Exit [F]",
                       Color(0.75f, 0.25f, 0.2f, 1));
 
-    hud.dashboard = hud.root->AddComponent<car::CarDashboard>();
-    hud.dashboard->speedText = hud.speed;
-    hud.dashboard->unitText = hud.unit;
-    hud.dashboard->gearText = hud.gear;
+    hud.dashboard = meter.dashboard;
     hud.root->SetActive(false);
     return hud;
+}
+
+Speedometer BuildSpeedometer(engine::Transform* parent) {
+    Speedometer m;
+    // Low and compact, so the chase camera's view of the vehicle stays clear.
+    m.root = Rect("Speedometer", parent, {0.5f, 0}, {0, 62}, {220, 112});
+    m.root->AddComponent<engine::ui::Image>()->color = Color(0.05f, 0.06f, 0.08f, 0.7f);
+    m.speed = Text("Speed", m.root->transform(), {-22, 14}, {150, 64}, "0", 52);
+    m.unit = Text("SpeedUnit", m.root->transform(), {-22, -34}, {150, 30}, "km/h", 22);
+    m.gear = Text("Gear", m.root->transform(), {72, 0}, {60, 80}, "N", 42);
+    m.gear->color = Color(1, 0.8f, 0.2f, 1);
+    m.dashboard = m.root->AddComponent<car::CarDashboard>();
+    m.dashboard->speedText = m.speed;
+    m.dashboard->unitText = m.unit;
+    m.dashboard->gearText = m.gear;
+    return m;
 }
 
 }  // namespace content

@@ -3,8 +3,9 @@
 // button and the engine start and stop buttons. The builder only lays it out; the game wires the
 // buttons (drift toggle, exit, engine) and activates the panel with the car's canvas list.
 //
-//   CarHud                      full-screen panel, car::CarDashboard on it
-//     Speedometer               bottom centre: Speed (number), SpeedUnit ("km/h" / "mph"), Gear
+//   CarHud                      full-screen panel
+//     Speedometer               bottom centre: Speed (number), SpeedUnit ("km/h" / "mph"), Gear;
+//                               car::CarDashboard on it
 //     DriftButton               bottom left
 //     EngineStartButton, EngineStopButton   bottom right, one shown at a time by the game
 //     ExitButton                right, labelled with its keys "Exit [F]"
@@ -38,5 +39,16 @@ struct CarHud {
 
 // Builds the HUD under `parent` (a canvas or a panel of one), inactive.
 CarHud BuildCarHud(engine::Transform* parent);
+
+// The speedometer alone, bottom centre of `parent`, with the dashboard that fills it; every vehicle
+// HUD shows speed and gear in this one widget. The car HUD's dashboard reads the driven car.
+struct Speedometer {
+    engine::SceneObject* root = nullptr;
+    car::CarDashboard* dashboard = nullptr;
+    engine::ui::Text* speed = nullptr;
+    engine::ui::Text* unit = nullptr;
+    engine::ui::Text* gear = nullptr;
+};
+Speedometer BuildSpeedometer(engine::Transform* parent);
 
 }  // namespace content

@@ -25,7 +25,8 @@ using engine::Vector3;
 void TrafficDriver::OnStart() {
     if (!driverSO || driverSO->drivers.empty()) return;
     const int count = static_cast<int>(driverSO->drivers.size());
-    driverIndex = engine::Random::Range(0, count);
+    driverIndex =
+        chosenDriverIndex >= 0 && chosenDriverIndex < count ? chosenDriverIndex : engine::Random::Range(0, count);
     const auto& record = driverSO->drivers[static_cast<size_t>(driverIndex)];
     engine::Template model = record.Template();
     if (!model) {
@@ -39,6 +40,8 @@ void TrafficDriver::OnStart() {
         return;
     }
     driverClone = npc;
+    if (!seatedState.empty())
+        if (auto* anim = npc->GetComponentInChildren<engine::Animator>()) anim->Play(seatedState);
     profanityAudio.audioClips = record.Clips();
     driverID = npc->transform()->GetInstanceID();
     // The model's rig may not have subscribed yet when traffic is put down in one frame: hand it the

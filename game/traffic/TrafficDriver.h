@@ -1,6 +1,8 @@
 #pragma once
 // On a traffic vehicle, at the driver's seat: seats a random NPC model of the driver data with
 // hands and feet on the controls, and lets the vehicle's damage handler make him swear.
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
@@ -14,6 +16,8 @@ public:
     DriverSO* driverSO = nullptr;  // empty: the vehicle drives itself with nobody visible
     Driveable::Core::DriverIK driverIK;
     Driveable::Core::OneShotAudio profanityAudio;  // the source is set in the editor, clips per model
+    std::string seatedState;                       // the pose he holds there (astride a bike); empty: his own
+    int32_t chosenDriverIndex = -1;                // a model the vehicle picked itself; -1: a random one
 
     // Run time.
     engine::Ref<engine::SceneObject> driverClone;

@@ -10,7 +10,7 @@
 #include "game/core/EventBus.h"
 #include "game/core/Events.h"
 #include "game/traffic/TrafficDriver.h"
-#include "game/vehicles/DriveableCar.h"
+#include "game/vehicles/DriveableWithNpcSeat.h"
 #include "game/vehicles/IDriveable.h"
 #include "packages/traffic/TrafficSystem.h"
 #include "packages/traffic/TrafficVehicle.h"
@@ -58,8 +58,15 @@ IDriveable* TrafficVehicleDriveable::SpawnDriveableAndRespawnAI(engine::Vector3 
         if (copy) engine::Destroy(copy);
         return nullptr;
     }
-    // Only this copy answers the announcement below: every other car keeps its own driver.
-    if (auto* car = dynamic_cast<DriveableCar*>(driveable)) car->AwaitTrafficDriver();
+    // The copy seats the man the traffic vehicle showed, from the traffic vehicle's own driver data
+    // (the announced index belongs to it), or nobody: an empty vehicle is ridden off at once rather
+    // than having an empty seat pulled at. Only this copy answers the announcement below.
+    const bool occupied = trafficDriver && trafficDriver->driverClone;
+    if (auto* seat = dynamic_cast<DriveableWithNpcSeat*>(driveable)) {
+        seat->driver.driverSO = occupied ? trafficDriver->driverSO : nullptr;
+        if (!seat->driver.driverTransform) seat->driver.driverTransform = seat->driverSeatTransform;
+        if (occupied) seat->AwaitTrafficDriver();
+    }
 
     std::string type;
     if (engine::SceneObject* vehicleObject = root ? root->gameObject() : nullptr) {
@@ -76,8 +83,7 @@ IDriveable* TrafficVehicleDriveable::SpawnDriveableAndRespawnAI(engine::Vector3 
             system->AddVehicle(type, {spawnPosition.x + 100 * v.x, spawnPosition.y, spawnPosition.z + 100 * v.z},
                                [](traffic::TrafficVehicle*, int) {});
         }
-    // A vehicle that showed nobody behind the wheel hands over an empty car.
-    if (trafficDriver && trafficDriver->driverClone)
+    if (occupied)
         Tovrin::Events::EventBus<Driveable::Core::OnTrafficToDriveable>::Raise(
             Driveable::Core::OnTrafficToDriveable(trafficDriver->driverIndex));
     return driveable;

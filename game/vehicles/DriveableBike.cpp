@@ -1,5 +1,7 @@
 #include "game/vehicles/DriveableBike.h"
 
+#include <cmath>
+
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -13,16 +15,11 @@
 #include "game/vehicles/AnimationEvents.h"
 #include "game/vehicles/AnimatorIK.h"
 #include "game/vehicles/DriveableEnterExit.h"
-#include "game/vehicles/DriveableFinder.h"
-#include "game/vehicles/DriverSO.h"
-#include "packages/character/CharacterParts.h"
+#include "packages/car/CarDashboard.h"
 
 using Driveable::Core::ControllerType;
 using Driveable::Core::OnControllerChanged;
-using Driveable::Core::OnDriveableCameraSwitch;
-using Driveable::Core::OnDriverSORemove;
 using Driveable::Core::OnTPSActive;
-using Driveable::Core::OnTrafficToDriveable;
 using engine::Vector3;
 using Tovrin::Events::EventBus;
 namespace tw = engine::tween;
@@ -33,13 +30,12 @@ void RaiseController(ControllerType c) {
 }
 }  // namespace
 
-int32_t DriveableBike::DriveableInstanceID() {
-    if (root) driveableID = root->GetInstanceID();
-    return driveableID;
-}
-
 NavigateToTarget* DriveableBike::NavigateTo() const {
     return navigateToTarget.get();
+}
+
+void DriveableBike::SetNavigateTo(NavigateToTarget* mover) {
+    navigateToTarget = mover;
 }
 
 void DriveableBike::SetDriveableController(Kestro::KestroBikeController* c) {
@@ -57,64 +53,14 @@ void DriveableBike::OnCreate() {
 }
 
 void DriveableBike::OnEnable() {
-    navigationSubscription_ =
-        DriveableFinder::OnDriveableEnterAction.Subscribe([this](int id) { SetupNavigationTarget(id); });
+    DriveableWithNpcSeat::OnEnable();
     animationEventSubscription_ = AnimationEvents::OnAnimationEventTriggered.Subscribe(
         [this](const std::string& eventName) { AssignIKDuringAnimation(eventName); });
-    cameraBinding_ = std::make_unique<Tovrin::Events::EventBinding<OnDriveableCameraSwitch>>(
-        this, &DriveableBike::StoreTPSCameraTransform);
-    trafficBinding_ =
-        std::make_unique<Tovrin::Events::EventBinding<OnTrafficToDriveable>>(this, &DriveableBike::TrafficToBike);
-    removeBinding_ =
-        std::make_unique<Tovrin::Events::EventBinding<OnDriverSORemove>>(this, &DriveableBike::RemoveDriverSO);
-    EventBus<OnDriveableCameraSwitch>::Register(cameraBinding_.get());
-    EventBus<OnTrafficToDriveable>::Register(trafficBinding_.get());
-    EventBus<OnDriverSORemove>::Register(removeBinding_.get());
 }
 
 void DriveableBike::OnDisable() {
-    navigationSubscription_.Reset();
+    DriveableWithNpcSeat::OnDisable();
     animationEventSubscription_.Reset();
-    EventBus<OnDriveableCameraSwitch>::Deregister(cameraBinding_.get());
-    EventBus<OnTrafficToDriveable>::Deregister(trafficBinding_.get());
-    EventBus<OnDriverSORemove>::Deregister(removeBinding_.get());
-    cameraBinding_.reset();
-    trafficBinding_.reset();
-    removeBinding_.reset();
-}
-
-void DriveableBike::SetupNavigationTarget(int id) {
-    if (id != DriveableInstanceID()) return;
-    if (navigateToTarget) navigateToTarget->destination = target;
-}
-
-void DriveableBike::StoreTPSCameraTransform(OnDriveableCameraSwitch dcs) {
-    tpsCameraTransform = dcs.tpsCameraTransform;
-}
-
-void DriveableBike::RemoveDriverSO(OnDriverSORemove soRemove) {
-    if (soRemove.id != DriveableInstanceID()) return;
-    driver.driverSO = nullptr;
-    driver.driverTransform = nullptr;
-}
-
-void DriveableBike::TrafficToBike(OnTrafficToDriveable event) {
-    // Every bike hears this; only the replacement the hand-over just made takes the rider, once.
-    if (!awaitingTrafficDriver || npcDriverClone) return;
-    if (!driver.driverSO || driver.driverSO->drivers.empty() || !driver.driverTransform) return;
-    awaitingTrafficDriver = false;
-    SeatNpcDriver(event.driverIndex);
-}
-
-bool DriveableBike::SeatNpcDriver(int driverIndex) {
-    if (npcDriverClone) return false;
-    const Driveable::Core::SeatedNpc npc =
-        Driveable::Core::SeatNpc(driver, driverIndex, driverIK, name(), "rider", "bike");
-    if (!npc.model) return false;
-    npcDriverClone = npc.model;
-    npcDriverAnimator = npc.animator;
-    npcAnimationEvents = npc.events;
-    return true;
 }
 
 void DriveableBike::BikeState() {
@@ -133,16 +79,25 @@ void DriveableBike::BikeState() {
     if (e == ridden_) return;
     ridden_ = e;
     if (e)
+        riddenBike_ = this;
+    else if (riddenBike_.get() == this)
+        riddenBike_ = nullptr;
+    if (e)
         OnDriveableEnterEvent.Invoke();
     else
         OnDriveableExitEvent.Invoke();
 }
 
-void DriveableBike::LerpToDriveableCamera() {
-    if (!enterExitCamera || !tpsCameraTransform) return;
-    engine::Transform* cam = enterExitCamera->transform();
-    tw::Move(cam, cam->position(), 1).From(tpsCameraTransform->position());
-    tw::Rotate(cam, cam->eulerAngles(), 1).From(tpsCameraTransform->eulerAngles());
+car::DashboardReading DriveableBike::Dashboard() const {
+    car::DashboardReading r;
+    const Kestro::KestroBikeController* c = bikeController.get();
+    if (!c) return r;
+    const Vector3 v = c->localBikeVelocity();
+    r.metersPerSecond = std::fabs(v.z);
+    // A bike has no neutral: standing, it shows the gear it would pull away in.
+    r.gear = v.z < -kReverseShownSpeed ? -1 : c->currentGear;
+    r.engineRunning = c->enabled();
+    return r;
 }
 
 void DriveableBike::RaiseIK(engine::Transform* lh, engine::Transform* rh, engine::Transform* lf,
@@ -291,12 +246,7 @@ engine::Routine DriveableBike::NpcRemoval() {
         auto wait = TovrinExtensions::WaitForAnimation(anim.get(), std::string("Pull Heavy Object Stop"), 0, nullptr);
         co_await wait;
     }
-    driver.driverSO = nullptr;
-    if (engine::SceneObject* npc = npcDriverClone.get()) {
-        npc->transform()->SetParent(nullptr);
-        if (auto* vanish = npc->GetComponentInChildren<character::SelfDestruct>(true)) vanish->SetEnabled(true);
-    }
-    npcDriverClone = nullptr;
+    ReleaseNpcDriver();
     MountingStep();
 }
 

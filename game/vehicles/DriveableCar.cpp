@@ -5,7 +5,6 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
-#include "engine/core/MethodRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -15,18 +14,12 @@
 #include "game/vehicles/AnimationEvents.h"
 #include "game/vehicles/AnimatorIK.h"
 #include "game/vehicles/DriveableEnterExit.h"
-#include "game/vehicles/DriveableFinder.h"
-#include "game/vehicles/DriverSO.h"
 #include "packages/car/CarController.h"
 #include "packages/car/CarSceneManager.h"
-#include "packages/character/CharacterParts.h"
 
 using Driveable::Core::ControllerType;
 using Driveable::Core::OnControllerChanged;
-using Driveable::Core::OnDriveableCameraSwitch;
-using Driveable::Core::OnDriverSORemove;
 using Driveable::Core::OnTPSActive;
-using Driveable::Core::OnTrafficToDriveable;
 using engine::Vector3;
 using Tovrin::Events::EventBus;
 namespace tw = engine::tween;
@@ -40,11 +33,6 @@ void KeepYawOnly(engine::Transform* t) {
     t->SetEulerAngles({0, t->eulerAngles().y, 0});
 }
 }  // namespace
-
-int32_t DriveableCar::DriveableInstanceID() {
-    if (root) driveableID = root->GetInstanceID();
-    return driveableID;
-}
 
 NavigateToTarget* DriveableCar::NavigateTo() const {
     return navigateToTarget.get();
@@ -84,64 +72,6 @@ void DriveableCar::OnCreate() {
     CarState();
 }
 
-void DriveableCar::OnEnable() {
-    navigationSubscription_ =
-        DriveableFinder::OnDriveableEnterAction.Subscribe([this](int id) { SetupNavigationTarget(id); });
-    cameraBinding_ = std::make_unique<Tovrin::Events::EventBinding<OnDriveableCameraSwitch>>(
-        this, &DriveableCar::StoreTPSCameraTransform);
-    trafficBinding_ =
-        std::make_unique<Tovrin::Events::EventBinding<OnTrafficToDriveable>>(this, &DriveableCar::TrafficToCar);
-    removeBinding_ =
-        std::make_unique<Tovrin::Events::EventBinding<OnDriverSORemove>>(this, &DriveableCar::RemoveDriverSO);
-    EventBus<OnDriveableCameraSwitch>::Register(cameraBinding_.get());
-    EventBus<OnTrafficToDriveable>::Register(trafficBinding_.get());
-    EventBus<OnDriverSORemove>::Register(removeBinding_.get());
-}
-
-void DriveableCar::OnDisable() {
-    navigationSubscription_.Reset();
-    EventBus<OnDriveableCameraSwitch>::Deregister(cameraBinding_.get());
-    EventBus<OnTrafficToDriveable>::Deregister(trafficBinding_.get());
-    EventBus<OnDriverSORemove>::Deregister(removeBinding_.get());
-    cameraBinding_.reset();
-    trafficBinding_.reset();
-    removeBinding_.reset();
-}
-
-void DriveableCar::SetupNavigationTarget(int id) {
-    if (id != DriveableInstanceID()) return;
-    if (navigateToTarget) navigateToTarget->destination = target;
-}
-
-void DriveableCar::StoreTPSCameraTransform(OnDriveableCameraSwitch dcs) {
-    tpsCameraTransform = dcs.tpsCameraTransform;
-}
-
-void DriveableCar::RemoveDriverSO(OnDriverSORemove soRemove) {
-    if (soRemove.id != DriveableInstanceID()) return;
-    driver.driverSO = nullptr;
-    driver.driverTransform = nullptr;
-}
-
-void DriveableCar::TrafficToCar(OnTrafficToDriveable event) {
-    // Every car hears this; only the replacement the hand-over just made takes the driver, once.
-    if (!awaitingTrafficDriver || npcDriverClone) return;
-    if (!driver.driverSO || driver.driverSO->drivers.empty() || !driver.driverTransform) return;
-    awaitingTrafficDriver = false;
-    SeatNpcDriver(event.driverIndex);
-}
-
-bool DriveableCar::SeatNpcDriver(int driverIndex) {
-    if (npcDriverClone) return false;
-    const Driveable::Core::SeatedNpc npc =
-        Driveable::Core::SeatNpc(driver, driverIndex, driverIK, name(), "driver", "car");
-    if (!npc.model) return false;
-    npcDriverClone = npc.model;
-    npcDriverAnimator = npc.animator;
-    npcAnimationEvents = npc.events;
-    return true;
-}
-
 void DriveableCar::CarState() {
     car::CarController* c = carController.get();
     const bool e = c && c->enabled();
@@ -153,13 +83,6 @@ void DriveableCar::CarState() {
         body->SetConstraints(e ? engine::RigidbodyConstraints::None
                                : engine::RigidbodyConstraints::FreezePositionX |
                                      engine::RigidbodyConstraints::FreezePositionZ);
-}
-
-void DriveableCar::LerpToDriveableCamera() {
-    if (!enterExitCamera || !tpsCameraTransform) return;
-    engine::Transform* cam = enterExitCamera->transform();
-    tw::Move(cam, cam->position(), 1).From(tpsCameraTransform->position());
-    tw::Rotate(cam, cam->eulerAngles(), 1).From(tpsCameraTransform->eulerAngles());
 }
 
 void DriveableCar::CrossFade(engine::Animator* a, const char* state, float seconds) {
@@ -345,14 +268,7 @@ engine::Routine DriveableCar::NpcRemoval() {
         auto wait = TovrinExtensions::WaitForAnimation(anim.get(), std::string("Pull Heavy Object Stop"), 0, nullptr);
         co_await wait;
     }
-    driver.driverSO = nullptr;
-    if (engine::SceneObject* npc = npcDriverClone.get()) {
-        npc->transform()->SetParent(nullptr);
-        if (auto* vanish = npc->GetComponentInChildren<character::SelfDestruct>(true)) vanish->SetEnabled(true);
-        // Put down: whatever makes him run off (an NPC driver controller) starts now.
-        engine::SendMessage(*npc, "StartRunning");
-    }
-    npcDriverClone = nullptr;
+    ReleaseNpcDriver();
     SeatingStep();
 }
 

@@ -82,6 +82,7 @@ SeatedNpc SeatNpc(const Driver& driver, int driverIndex, const DriverIK& ik, con
     SeatedNpc npc;
     npc.model = engine::Instantiate(model, seat->position(), seat->rotation(), seat);
     npc.animator = npc.model->GetComponentInChildren<engine::Animator>();
+    if (npc.animator && !driver.seatedState.empty()) npc.animator->Play(driver.seatedState);
     npc.events = npc.model->GetComponentInChildren<AnimationEvents>();
     if (npc.events) {
         npc.events->drivingIK = ik;

@@ -57,6 +57,7 @@ struct DriverIK {
 struct Driver {
     DriverSO* driverSO = nullptr;  // empty = no NPC driver
     engine::Ref<engine::Transform> driverTransform;
+    std::string seatedState;  // the pose a seated NPC holds (astride a bike); empty: his model's own
 };
 
 struct DoorOpenCloseSounds {

@@ -10,12 +10,10 @@
 #include "game/gameplay/NavigateToTarget.h"
 #include "game/vehicles/AnimatorIK.h"
 #include "game/vehicles/DriveableEnterExit.h"
-#include "game/vehicles/DriveableFinder.h"
 #include "packages/heli/HelicopterController.h"
 
 using Driveable::Core::ControllerType;
 using Driveable::Core::OnControllerChanged;
-using Driveable::Core::OnDriveableCameraSwitch;
 using Driveable::Core::OnTPSActive;
 using engine::Vector3;
 using Tovrin::Events::EventBus;
@@ -36,11 +34,6 @@ constexpr engine::RigidbodyConstraints kParked = engine::RigidbodyConstraints::F
                                                  engine::RigidbodyConstraints::FreezePositionZ |
                                                  engine::RigidbodyConstraints::FreezeRotation;
 }  // namespace
-
-int32_t DriveableHelicopter::DriveableInstanceID() {
-    if (root) driveableID = root->GetInstanceID();
-    return driveableID;
-}
 
 NavigateToTarget* DriveableHelicopter::NavigateTo() const {
     return navigateToTarget.get();
@@ -64,36 +57,6 @@ void DriveableHelicopter::OnCreate() {
     rb = _controller->body();
     if (!rb && root) rb = root->gameObject()->GetComponent<engine::Rigidbody>();
     if (rb) rb->SetConstraints(kParked);
-}
-
-void DriveableHelicopter::OnEnable() {
-    navigationSubscription_ =
-        DriveableFinder::OnDriveableEnterAction.Subscribe([this](int id) { SetupNavigationTarget(id); });
-    cameraBinding_ = std::make_unique<Tovrin::Events::EventBinding<OnDriveableCameraSwitch>>(
-        this, &DriveableHelicopter::StoreTPSCameraTransform);
-    EventBus<OnDriveableCameraSwitch>::Register(cameraBinding_.get());
-}
-
-void DriveableHelicopter::OnDisable() {
-    navigationSubscription_.Reset();
-    EventBus<OnDriveableCameraSwitch>::Deregister(cameraBinding_.get());
-    cameraBinding_.reset();
-}
-
-void DriveableHelicopter::SetupNavigationTarget(int id) {
-    if (id != DriveableInstanceID()) return;
-    if (navigateToTarget) navigateToTarget->destination = target;
-}
-
-void DriveableHelicopter::StoreTPSCameraTransform(OnDriveableCameraSwitch dcs) {
-    tpsCameraTransform = dcs.tpsCameraTransform;
-}
-
-void DriveableHelicopter::LerpToDriveableCamera() {
-    if (!enterExitCamera || !tpsCameraTransform) return;
-    engine::Transform* cam = enterExitCamera->transform();
-    tw::Move(cam, cam->position(), 1).From(tpsCameraTransform->position());
-    tw::Rotate(cam, cam->eulerAngles(), 1).From(tpsCameraTransform->eulerAngles());
 }
 
 void DriveableHelicopter::SwitchFlight(bool on) {

@@ -4,15 +4,11 @@
 // to the pilot seat while the flight controller, its rotors and the follow camera take over.
 // Leaving needs no animation and always works, in the air too: the pilot is put on the ground
 // point beside the door and the helicopter, its engine cut, drops straight down without turning.
-#include <memory>
-
-#include "engine/core/Component.h"
 #include "engine/core/Hook.h"
 #include "engine/core/Routine.h"
 #include "engine/math/Vector.h"
-#include "game/core/EventBus.h"
-#include "game/core/Events.h"
 #include "game/vehicles/DriveableCore.h"
+#include "game/vehicles/DriveableVehicle.h"
 #include "game/vehicles/IDriveable.h"
 
 namespace heli {
@@ -24,14 +20,9 @@ class Rigidbody;
 }  // namespace engine
 class NavigateToTarget;
 
-class DriveableHelicopter final : public engine::Component, public Driveable::IDriveableT<heli::HelicopterController> {
+class DriveableHelicopter final : public DriveableVehicle, public Driveable::IDriveableT<heli::HelicopterController> {
 public:
-    // Editor data.
-    engine::Ref<engine::Transform> root;
-    engine::Ref<engine::Transform> target;
-    engine::Ref<engine::Transform> driverSeatTransform;
-    engine::Ref<NavigateToTarget> navigateToTarget;
-    engine::Ref<engine::SceneObject> enterExitCamera;
+    // Editor data (root, target, walk-around, enter/exit camera and seat: DriveableVehicle).
     engine::Ref<engine::Transform> doorHandleIK;
     engine::Ref<engine::Transform> cameraTransform;
     Driveable::Core::DriverIK driverIK;
@@ -51,7 +42,7 @@ public:
     // ---- IDriveable ----
     engine::Transform* Root() const override { return root.get(); }
     void SetRoot(engine::Transform* r) override { root = r; }
-    int32_t DriveableInstanceID() override;
+    int32_t DriveableInstanceID() override { return RootInstanceID(); }
     void SetDriveableInstanceID(int32_t id) override { driveableID = id; }
     engine::Transform* Target() const override { return target.get(); }
     void SetTarget(engine::Transform* t) override { target = t; }
@@ -62,17 +53,11 @@ public:
     void EnterDriveable(engine::Transform* driver) override;
     void ExitDriveable(engine::Transform* driver) override;
 
-    void SetupNavigationTarget(int id);
-    void StoreTPSCameraTransform(Driveable::Core::OnDriveableCameraSwitch dcs);
-    void LerpToDriveableCamera();
-
     bool pinning() const { return pinRoutine_.IsRunning(); }
     bool seated() const { return seated_; }
     engine::Rigidbody* body() const { return rb.get(); }
 
     void OnCreate() override;
-    void OnEnable() override;
-    void OnDisable() override;
     // While a pilot sits in it: notes leaving and reaching the ground.
     void OnUpdate() override;
 
@@ -87,17 +72,12 @@ private:
 
     engine::Ref<heli::HelicopterController> _controller;
     engine::Ref<engine::Rigidbody> rb;
-    engine::Ref<engine::Transform> tpsCameraTransform;
     int driverID = 0;
     engine::Ref<engine::Animator> tpsDriverAnimator;
-    int driveableID = 0;
     engine::Ref<engine::Transform> clone_;
     engine::RoutineHandle seatRoutine_;
     engine::RoutineHandle pinRoutine_;
     bool seated_ = false;
     bool airborne_ = false;
     engine::Vector3 takeOffPoint_;
-
-    engine::Hook<int>::Subscription navigationSubscription_;
-    std::unique_ptr<Tovrin::Events::EventBinding<Driveable::Core::OnDriveableCameraSwitch>> cameraBinding_;
 };

@@ -22,10 +22,17 @@ std::string CarDashboard::SpeedLabel(float speedInUnit) {
 }
 
 void CarDashboard::OnUpdate() {
+    if (unitText) unitText->text = SpeedUnitLabel(Settings().speedUnit);
+    if (reading) {
+        DashboardReading r;
+        if (!reading(r)) return;
+        if (speedText) speedText->text = SpeedLabel(SpeedInUnit(std::fabs(r.metersPerSecond), Settings().speedUnit));
+        if (gearText) gearText->text = GearLabel(r.gear, r.engineRunning);
+        return;
+    }
     CarController* c = car.get();
     if (!c)
         if (CarSceneManager* m = CarSceneManager::Instance()) c = m->activePlayerVehicle.get();
-    if (unitText) unitText->text = SpeedUnitLabel(Settings().speedUnit);
     if (!c) return;
     if (speedText) speedText->text = SpeedLabel(c->speed());
     if (gearText) gearText->text = GearLabel(c->currentGear(), c->engineRunning());

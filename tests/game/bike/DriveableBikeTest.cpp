@@ -6,9 +6,12 @@
 #include <cmath>
 
 #include "content/traffic/TrafficBikes.h"
+#include "content/traffic/TrafficGameplay.h"
+#include "content/vehicles/Bikes.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/persist/DataAssets.h"
+#include "game/traffic/TrafficDriver.h"
 #include "game/vehicles/AnimationEvents.h"
 #include "game/vehicles/DriverSO.h"
 #include "packages/character/CharacterParts.h"
@@ -270,21 +273,27 @@ TEST_F(RidingTest, TrafficHasMotorbikesWithRidersOnKinematicBodies) {
     ASSERT_NE(entry, nullptr);
     EXPECT_GT(entry->weight, 0);
     SceneObject* a = engine::Instantiate(engine::FindTemplate(entry->templateName), {0, 0, 0}, Quaternion::identity);
-    SceneObject* b = engine::Instantiate(engine::FindTemplate(entry->templateName), {5, 0, 0}, Quaternion::identity);
     ASSERT_NE(a, nullptr);
     auto* tv = a->GetComponent<traffic::TrafficVehicle>();
     ASSERT_NE(tv, nullptr);
     EXPECT_EQ(tv->vehicleType, "Bike");
     EXPECT_TRUE(a->GetComponent<engine::Rigidbody>()->isKinematic());
     EXPECT_FLOAT_EQ(a->GetComponent<engine::BoxCollider>()->size().z, tv->length);
-    Transform* ra = a->transform()->Find("Rider");
-    Transform* rb = b->transform()->Find("Rider");
-    ASSERT_NE(ra, nullptr);
-    ASSERT_NE(rb, nullptr);
-    EXPECT_NE(ra->GetComponent<engine::Animator>()->avatar(), rb->GetComponent<engine::Animator>()->avatar())
-        << "the riders take turns through the roster";
     Step();
-    EXPECT_TRUE(ra->GetComponent<engine::Animator>()->GetCurrentAnimatorStateInfo(0).IsName("Riding"));
+    // The rider is one of the traffic's drivers, sitting astride on the bike's seat.
+    Transform* seat = a->transform()->Find("DriverSeat");
+    ASSERT_NE(seat, nullptr);
+    auto* driver = seat->GetComponent<TrafficDriver>();
+    ASSERT_NE(driver, nullptr);
+    SceneObject* rider = driver->driverClone.get();
+    ASSERT_NE(rider, nullptr);
+    const auto* list = engine::LoadDataAsset<DriverSO>(content::kTrafficDriversPath);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(rider->name(), list->drivers[static_cast<size_t>(driver->driverIndex)].driverTemplate);
+    EXPECT_LT(Vector3::Distance(seat->localPosition(), content::RiderPointsOf(content::kTrafficBikeModel).seat), 1e-4f)
+        << "where the rideable bike's rider sits";
+    EXPECT_LT(Vector3::Distance(rider->transform()->position(), seat->position()), 1e-4f);
+    EXPECT_TRUE(rider->GetComponent<engine::Animator>()->GetCurrentAnimatorStateInfo(0).IsName("Riding"));
 }
 
 }  // namespace

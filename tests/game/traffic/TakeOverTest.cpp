@@ -115,6 +115,25 @@ TEST_F(TakeOverTest, OtherCarsWithDriverDataSeatNobodyWhenTheCopyTakesItsDriver)
     EXPECT_EQ(parked.car->npcDriver(), nullptr);
 }
 
+TEST_F(TakeOverTest, ATrafficCarShowingNobodyHandsOverAnEmptyCopyThatIsEnteredWithoutAPull) {
+    traffic::TrafficVehicle* v = PlaceCar(30);
+    Step(2);
+    auto* take = v->GetComponent<TrafficVehicleDriveable>();
+    // Nobody behind the wheel, as when the driver data lists nobody.
+    engine::Destroy(take->trafficDriver->driverClone.get());
+    Step();
+    ASSERT_FALSE(take->trafficDriver->driverClone);
+    StandBeside(v);
+    WaitForScan();
+    ClickEnterAndWatch();
+    SceneObject* copy = FindCopy();
+    ASSERT_NE(copy, nullptr);
+    auto* car = copy->GetComponent<DriveableCar>();
+    EXPECT_EQ(car->npcDriver(), nullptr);
+    EXPECT_EQ(car->driver.driverSO, nullptr) << "no NPC to drag out of an empty seat";
+    EXPECT_FALSE(car->IsAwaitingTrafficDriver());
+}
+
 TEST_F(TakeOverTest, ACarOnItsRoofIsNeverOffered) {
     // Off the lanes (traffic would set it upright again): a lone overturned traffic car.
     SceneObject* wreck = BuildTrafficCar(false);
