@@ -8,8 +8,13 @@
 #include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
 
 namespace content {
+namespace {
+constexpr engine::Color kDayColour(0.62f, 0.62f, 0.65f, 0.42f);
+constexpr engine::Color kNightColour(0.2f, 0.21f, 0.24f, 0.4f);
+}  // namespace
 
 float ExhaustSmoke::RateFor(const EngineReading& reading) const {
     if (!reading.running) return 0.0f;
@@ -23,9 +28,14 @@ void ExhaustSmoke::OnUpdate() {
     const bool puff = rate > 0.0f;
     const float load = puff && std::isfinite(reading.load) ? engine::Mathf::Clamp01(reading.load) : 0.0f;
     const float speed = engine::Mathf::Lerp(idleSpeed, fullSpeed, load);
+    // The puffs take no light, so after dark they are given a dimmer grey instead of glowing.
+    const engine::RenderSystem* render = engine::RenderSystem::GetIfExists();
+    const bool dark = render && render->frame().frameCount > 0 && render->frame().dark;
+    const engine::Color colour = dark ? kNightColour : kDayColour;
     for (auto& ref : pipes) {
         engine::ParticleSystem* ps = ref.get();
         if (!ps) continue;
+        ps->main.startColor = colour;
         ps->emission.rateOverTime = rate;
         ps->main.startSpeed = engine::MinMax(speed * 0.7f, speed);
         if (puff && !ps->isEmitting())
@@ -46,7 +56,7 @@ engine::ParticleSystem* AddExhaustPipe(engine::Transform* parent, const std::str
     ps->main.loop = true;
     ps->main.startLifetime = {0.5f, 0.9f};
     ps->main.startSize = {0.12f, 0.26f};
-    ps->main.startColor = engine::Color(0.62f, 0.62f, 0.65f, 0.42f);
+    ps->main.startColor = kDayColour;
     ps->main.gravityModifier = -0.03f;  // warm gas drifts up a little
     ps->main.simulationSpace = engine::ParticleSimulationSpace::World;
     ps->main.maxParticles = 40;

@@ -18,6 +18,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/bike/KestroBikeController.h"
 #include "game/core/GameDataAssets.h"
@@ -181,6 +182,22 @@ TEST_F(ExhaustTest, PuffsNeverTakeFromTheGamesRandomNumbers) {
     world.StepSeconds(1);
     EXPECT_GT(Puffs(vehicle), 0);
     EXPECT_EQ(Random::Generator().NextU32(), expected.NextU32());
+}
+
+// The puffs take no light: after dark they turn a dimmer grey rather than glow in the night.
+TEST_F(ExhaustTest, AfterDarkThePuffsAreADimmerGrey) {
+    SceneObject* vehicle = world.Make("Vehicle");
+    ParticleSystem* pipe = content::AddExhaustPipe(vehicle->transform(), "Pipe", {0, 0.3f, -2}, {0, 0, -1}, 3);
+    content::AddExhaust(vehicle, {pipe}, [] { return content::EngineReading{true, 0.5f}; });
+    auto* sun = world.Make("Sun")->AddComponent<Light>();
+    sun->type = LightType::Directional;
+    world.Step(3);
+    const float day = pipe->main.startColor.r;
+    sun->color = Color(0.2f, 0.25f, 0.45f, 1);
+    world.Step(3);
+    EXPECT_LT(pipe->main.startColor.r, day * 0.5f);
+    ASSERT_GT(pipe->particleCount(), 0);
+    EXPECT_FLOAT_EQ(pipe->particles().back().color.r, pipe->main.startColor.r) << "new puffs are the night grey";
 }
 
 }  // namespace
