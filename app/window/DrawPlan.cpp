@@ -1,6 +1,7 @@
 #include "app/window/DrawPlan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -100,6 +101,33 @@ DrawCounts CountDraws(const engine::RenderFrame& f, Submission how, bool shadows
         out.drawCalls += (lines ? 1 : 0) + (particles ? 1 : 0);
     }
     return out;
+}
+
+void PickPixelLights(const std::vector<engine::LightItem>& lights, engine::Vector3 eye, int slots,
+                     std::vector<std::pair<float, int>>& order) {
+    // Farther than any light can be from the camera: an important light always sorts first.
+    constexpr float kImportantLead = 1.0e7f;
+    order.clear();
+    for (size_t i = 0; i < lights.size(); ++i) {
+        const engine::LightItem& l = lights[i];
+        if (l.type == engine::LightType::Directional) continue;
+        const float reach = (l.position - eye).Magnitude() - l.range;
+        order.emplace_back(l.important ? reach - kImportantLead : reach, static_cast<int>(i));
+    }
+    const size_t cap = static_cast<size_t>(std::max(slots, 0));
+    if (order.size() > cap)
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(cap), order.end());
+    else
+        std::sort(order.begin(), order.end());
+}
+
+TargetSize SceneTargetSize(int windowWidth, int windowHeight, float resolutionScale) {
+    const float scale =
+        resolutionScale >= 0.25f ? std::min(resolutionScale, 1.0f) : (resolutionScale < 0.25f ? 0.25f : 1.0f);
+    const auto side = [scale](int pixels) {
+        return std::max(1, static_cast<int>(std::lround(static_cast<float>(std::max(pixels, 1)) * scale)));
+    };
+    return {side(windowWidth), side(windowHeight)};
 }
 
 }  // namespace app::window

@@ -8,6 +8,8 @@
 // adds one instanced draw per mesh among the shadow casters.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/render/RenderFrame.h"
 
@@ -47,5 +49,20 @@ enum class Submission {
 // shadow pass (when the quality level draws one). Textures' own see-through pixels are not
 // known here: only the colour's alpha and the shader name make a mesh see-through.
 DrawCounts CountDraws(const engine::RenderFrame& frame, Submission how, bool shadows);
+
+// The size the 3-D view is drawn at before it is stretched over the window: the window's size
+// times the resolution scale (kept within 0.25..1, a broken value draws at full size), each side
+// rounded and at least one pixel.
+struct TargetSize {
+    int width = 1, height = 1;
+};
+TargetSize SceneTargetSize(int windowWidth, int windowHeight, float resolutionScale);
+
+// Which point and spot lights get the `slots` per-pixel light slots: lights marked important
+// first, then the ones nearest `eye`, measured to the edge of their reach. The first `slots`
+// entries of `order` (reach, index into `lights`) are the chosen ones, best first; `order` keeps
+// its storage from frame to frame.
+void PickPixelLights(const std::vector<engine::LightItem>& lights, engine::Vector3 eye, int slots,
+                     std::vector<std::pair<float, int>>& order);
 
 }  // namespace app::window

@@ -946,9 +946,8 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
 
     // The 3-D view goes to its own target when it is multisampled or scaled; the UI is drawn
     // afterwards straight into the window at full size.
-    const float scale = f.valid ? std::clamp(quality.resolutionScale, 0.25f, 1.0f) : 1.0f;
-    const int width = std::max(1, static_cast<int>(std::lround(static_cast<float>(windowWidth) * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(static_cast<float>(windowHeight) * scale)));
+    const TargetSize target = SceneTargetSize(windowWidth, windowHeight, f.valid ? quality.resolutionScale : 1.0f);
+    const int width = target.width, height = target.height;
     const int samples = f.valid ? std::min(quality.antiAliasing, s.maxSamples) : 0;
     const bool scaled = width != windowWidth || height != windowHeight;
     bool offscreen = (samples > 1 || scaled) && !s.targetFailed;
@@ -983,28 +982,20 @@ void WorldRenderer::Draw(float alpha, int windowWidth, int windowHeight) {
     PointLight points[kMaxPointLights];
     int pointCount = 0;
     // More lamps than the quality level lights per pixel (a street of police cars at night): the
-    // ones nearest the first camera win, measured to the edge of their reach.
+    // important ones (the player's own lamps) first, then the ones nearest the first camera,
+    // measured to the edge of their reach.
     Vector3 firstEye = Vector3::zero;
     if (!f.views.empty()) firstEye = f.views.front().worldToCamera.Inverse().GetPosition();
-    s.lightOrder.clear();
-    for (size_t i = 0; i < f.lights.size(); ++i) {
-        const engine::LightItem& l = f.lights[i];
-        const Color c = l.color * l.intensity;
-        if (l.type == engine::LightType::Directional) {
-            if (!haveSun) {
-                sunDirection = l.direction.Normalized();
-                sunColor = c;
-                haveSun = true;
-            }
-        } else {
-            s.lightOrder.emplace_back((l.position - firstEye).Magnitude() - l.range, static_cast<int>(i));
+    for (const engine::LightItem& l : f.lights) {
+        if (l.type == engine::LightType::Directional && !haveSun) {
+            sunDirection = l.direction.Normalized();
+            sunColor = l.color * l.intensity;
+            haveSun = true;
         }
     }
-    const size_t cap = static_cast<size_t>(std::clamp(f.pixelLightCount, 0, kMaxPointLights));
-    if (s.lightOrder.size() > cap)
-        std::partial_sort(s.lightOrder.begin(), s.lightOrder.begin() + static_cast<std::ptrdiff_t>(cap),
-                          s.lightOrder.end());
-    for (size_t k = 0; k < std::min(cap, s.lightOrder.size()); ++k) {
+    const int cap = std::clamp(f.pixelLightCount, 0, kMaxPointLights);
+    PickPixelLights(f.lights, firstEye, cap, s.lightOrder);
+    for (size_t k = 0; k < std::min(static_cast<size_t>(cap), s.lightOrder.size()); ++k) {
         const engine::LightItem& l = f.lights[static_cast<size_t>(s.lightOrder[k].second)];
         const float cosHalf =
             l.type == engine::LightType::Spot ? std::cos(l.spotAngle * 0.5f * engine::Mathf::Deg2Rad) : -2.0f;

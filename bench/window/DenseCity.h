@@ -20,16 +20,17 @@ namespace bench_window {
 inline constexpr float kDensestTraffic = 100;
 inline constexpr float kDensestPedestrians = 10;  // the settings slider's top
 
-// Builds the scene in the current engine; returns the camera.
-inline engine::SceneObject* BuildDenseCity(int view) {
+// Builds the scene in the current engine with the given traffic and pedestrian settings; returns
+// the camera.
+inline engine::SceneObject* BuildCityView(int view, float trafficDensity, float pedestrianDensity) {
     RegisterGameDataAssetTypes();
     traffic::RegisterVehiclePoolAssetType();
     content::RegisterTrafficVehicleTemplates();
     engine::Prefs::DeleteAll();
     // Without the setup record (the content folder not found) the city keeps its default traffic.
     if (const SetupSO* setup = engine::LoadDataAsset<SetupSO>(AssetPaths::kSetup)) {
-        engine::Prefs::SetFloat(setup->trafficDensityPref, kDensestTraffic);
-        engine::Prefs::SetFloat(setup->pedestriansDensityPref, kDensestPedestrians);
+        engine::Prefs::SetFloat(setup->trafficDensityPref, trafficDensity);
+        engine::Prefs::SetFloat(setup->pedestriansDensityPref, pedestrianDensity);
     } else {
         engine::Log::Warning("The setup record is missing: the city keeps its default traffic");
     }
@@ -57,6 +58,16 @@ inline engine::SceneObject* BuildDenseCity(int view) {
     sun->transform()->SetRotation(engine::Quaternion::Euler(45, 30, 0));
     sun->AddComponent<engine::Light>()->type = engine::LightType::Directional;
     return camera;
+}
+
+// The densest view: traffic and pedestrians at their highest settings.
+inline engine::SceneObject* BuildDenseCity(int view) {
+    return BuildCityView(view, kDensestTraffic, kDensestPedestrians);
+}
+
+// The same view of the plain city: no traffic, no pedestrians.
+inline engine::SceneObject* BuildPlainCity(int view) {
+    return BuildCityView(view, 0, 0);
 }
 
 }  // namespace bench_window

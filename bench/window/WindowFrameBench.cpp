@@ -7,6 +7,7 @@
 //   BM_CityViewAtQuality/N  the same at quality level N (0 low, 1 medium, 2 high)
 //   BM_DenseCityView/V/B  the city full of traffic from a street corner (V 0) and 120 m up (V 1),
 //                    with static batches (B 1) or instancing only (B 0)
+//   BM_PlainCityView/V  the same views without traffic or pedestrians
 //   BM_GameplayScene the real game started into gameplay (--start 0:0), whatever the gameplay
 //                    content currently shows
 //
@@ -182,6 +183,16 @@ BENCHMARK(BM_DenseCityView)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The same two views of the plain city, without traffic or pedestrians: what the people and
+// vehicles on the streets add to a frame.
+void BM_PlainCityView(benchmark::State& state) {
+    const int view = static_cast<int>(state.range(0));
+    MeasureView(
+        state, -1, [view] { return bench_window::BuildPlainCity(view); }, false);
+    engine::Prefs::DeleteAll();
+}
+BENCHMARK(BM_PlainCityView)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_GameplayScene(benchmark::State& state) {
     if (!HaveDisplay(state)) return;

@@ -10,6 +10,7 @@
 #include "content/Layers.h"
 #include "content/characters/Humanoid.h"
 #include "content/gameplay/GameplayParts.h"
+#include "content/lights/NightLights.h"
 #include "content/ui/UiBuilder.h"
 #include "content/vehicles/Bikes.h"
 #include "content/vehicles/CarHud.h"
@@ -222,6 +223,7 @@ void MakeRideable(SceneObject* bike) {
     auto* c = bike->GetComponent<Kestro::KestroBikeController>();
     if (!c) return;
     Transform* t = bike->transform();
+    lights::AddOwnHeadlights(bike, {"HeadlightLeft", "HeadlightRight", "Headlight"}, c);
     auto* drive = bike->AddComponent<DriveableBike>();
     drive->root = t;
     drive->target = FindDeep(t, "ExitPoint");

@@ -7,6 +7,7 @@
 #include "content/Layers.h"
 #include "content/characters/Humanoid.h"
 #include "content/gameplay/GameplayParts.h"
+#include "content/lights/NightLights.h"
 #include "content/sounds/SoundBank.h"
 #include "content/ui/UiBuilder.h"
 #include "content/vehicles/CarHud.h"
@@ -85,6 +86,9 @@ SceneObject* RiggedHumanoid(int look, const std::string& name) {
 
 void MakeDriveable(SceneObject* car) {
     engine::Transform* t = car->transform();
+    // After dark its own lamps light the road ahead, first among the lamps while it is driven.
+    lights::AddOwnHeadlights(car, {car_parts::kHeadLights[0], car_parts::kHeadLights[1]},
+                             car->GetComponent<car::CarController>());
     auto* drive = car->AddComponent<DriveableCar>();
     drive->root = t;
     drive->target = Part(car, car_parts::kDoorStandPoint);

@@ -23,10 +23,17 @@ void NightLights::OnUpdate() {
 void NightLights::Refresh() {
     const engine::RenderSystem* render = engine::RenderSystem::GetIfExists();
     const bool dark = render && render->frame().frameCount > 0 && render->frame().dark;
-    if (dark == on_) return;
-    on_ = dark;
+    const engine::Component* d = driver.get();
+    const bool driven = d && d->isActiveAndEnabled();
+    const bool on = dark && (driven || !onlyWhileDriven);
+    if (on == on_ && driven == important_) return;
+    on_ = on;
+    important_ = driven;
     for (auto& l : lights)
-        if (engine::Light* light = l.get()) light->SetEnabled(dark);
+        if (engine::Light* light = l.get()) {
+            light->SetEnabled(on);
+            light->important = driven;
+        }
 }
 
 engine::Light* AddHeadlightBeam(engine::Transform* vehicle, float frontZ, float height) {
@@ -42,6 +49,37 @@ engine::Light* AddHeadlightBeam(engine::Transform* vehicle, float frontZ, float 
     light->spotAngle = 60;
     light->SetEnabled(false);
     return light;
+}
+
+namespace {
+void FindLamps(engine::Transform* t, std::initializer_list<const char*> names, std::vector<engine::Transform*>& out) {
+    for (engine::Transform* child : t->children()) {
+        for (const char* n : names)
+            if (child->gameObject()->name() == n) out.push_back(child);
+        FindLamps(child, names, out);
+    }
+}
+}  // namespace
+
+NightLights* AddOwnHeadlights(engine::SceneObject* vehicle, std::initializer_list<const char*> lampNames,
+                              engine::Component* driver) {
+    if (!vehicle) return nullptr;
+    engine::Transform* root = vehicle->transform();
+    std::vector<engine::Transform*> lamps;
+    FindLamps(root, lampNames, lamps);
+    if (lamps.empty()) return nullptr;
+    engine::Vector3 middle = engine::Vector3::zero;
+    for (engine::Transform* lamp : lamps) middle += root->InverseTransformPoint(lamp->position());
+    middle = middle / static_cast<float>(lamps.size());
+    engine::Light* beam = AddHeadlightBeam(root, middle.z + 0.1f, middle.y);
+    beam->transform()->SetLocalPosition({middle.x, middle.y, middle.z + 0.1f});
+    auto* night = vehicle->AddComponent<NightLights>();
+    night->lights.emplace_back(beam);
+    if (driver) {
+        night->driver = engine::Ref<engine::Component>(driver);
+        night->onlyWhileDriven = true;
+    }
+    return night;
 }
 
 engine::Light* AddLampGlow(engine::Transform* lamp, engine::Color color, float range) {

@@ -1,7 +1,9 @@
 #include <memory>
 #include <string>
 
+#include "content/lights/NightLights.h"
 #include "content/menu/MenuParts.h"
+#include "content/vehicles/CarModels.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
@@ -240,8 +242,11 @@ Showroom BuildShowroom() {
         const std::string name = "Vehicle_Car_" + std::to_string(i);
         if (engine::Template t = engine::FindTemplate(name)) {
             // A showroom model: it turns with the turntable instead of falling or driving off.
-            if (SceneObject* car = engine::Instantiate(t, slot->transform()))
+            if (SceneObject* car = engine::Instantiate(t, slot->transform())) {
                 for (auto* body : car->GetComponentsInChildren<engine::Rigidbody>(true)) body->SetIsKinematic(true);
+                // Shown at night, its headlights are on.
+                lights::AddOwnHeadlights(car, {car_parts::kHeadLights[0], car_parts::kHeadLights[1]}, nullptr);
+            }
         } else if (!warned) {
             warned = true;
             engine::Log::Warning("Garage: no car model registered as " + name + "; the turntable stays empty");

@@ -1,10 +1,13 @@
 #include "content/vehicles/Bikes.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/model/ModelParts.h"
+#include "content/vehicles/ExhaustSmoke.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -68,7 +71,10 @@ const Finish& Finishes() {
         x.dark = Paint("BikeDark", Color(0.16f, 0.16f, 0.18f));
         x.seat = Paint("BikeSeat", Color(0.1f, 0.1f, 0.11f));
         x.glass = Paint("BikeScreen", Color(0.35f, 0.45f, 0.55f, 0.55f), "Transparent");
-        x.lamp = Paint("BikeLamp", Color(1.0f, 0.97f, 0.82f), "Unlit/Color");
+        x.lamp = Paint("BikeLamp", Color(1.0f, 0.97f, 0.82f));
+        // Pale glass by day; after dark the lamp is lit.
+        x.lamp->SetColor("_EmissionColor", Color(0.95f, 0.9f, 0.75f));
+        x.lamp->EnableKeyword("_EMISSION_AT_NIGHT");
         x.tail = Paint("BikeTailLamp", Color(0.9f, 0.08f, 0.06f), "Unlit/Color");
         return x;
     }();
@@ -369,6 +375,26 @@ SceneObject* BuildBike(int index) {
     c->bikeAudio.SkidSound = Source(Point("SkidSound", t, {0, 0.1f, -halfBase})->gameObject(), SkidClip(), true, true);
     c->canAccelerate = false;
     c->SetEnabled(false);  // parked until a rider mounts
+
+    // Exhaust from the ends of the tail pipes, thicker as the engine revs.
+    std::vector<engine::ParticleSystem*> pipes;
+    const uint32_t seed = 0xb1ce0u + static_cast<uint32_t>(index) * 4u;
+    if (b.dirt) {
+        pipes.push_back(AddExhaustPipe(body, "ExhaustSmoke", {0.15f, 0.79f, -0.72f}, {0, 0.05f, -1}, seed));
+    } else {
+        for (int s = -1; s <= 1; s += 2)
+            pipes.push_back(AddExhaustPipe(body, s < 0 ? "ExhaustSmokeLeft" : "ExhaustSmokeRight",
+                                           {0.13f * static_cast<float>(s), 0.735f, -0.8f}, {0, 0.05f, -1},
+                                           seed + static_cast<uint32_t>(s + 1)));
+    }
+    engine::Ref<Kestro::KestroBikeController> engineOf(c);
+    AddExhaust(root, pipes, [engineOf]() -> EngineReading {
+        const Kestro::KestroBikeController* k = engineOf.get();
+        if (!k || !k->isActiveAndEnabled() || !k->canAccelerate) return {};
+        const engine::AudioSource* sound = k->bikeAudio.engineSound.get();
+        const float low = k->bikeAudio.minPitch, span = k->bikeAudio.maxPitch - low;
+        return {true, sound && span > 0 ? (sound->pitch() - low) / span : 0.0f};
+    });
     root->SetLayerRecursively(kIgnoreRayLayer);
     return root;
 }

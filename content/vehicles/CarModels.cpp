@@ -1,13 +1,14 @@
 #include "content/vehicles/CarModels.h"
 
-#include "content/model/ModelParts.h"
-
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 #include <memory>
 
 #include "content/Layers.h"
+#include "content/model/ModelParts.h"
+#include "content/vehicles/ExhaustSmoke.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
@@ -275,7 +276,10 @@ engine::SceneObject* Build(int index) {
     kit.trim = Paint("CarTrim", Color(0.08f, 0.08f, 0.09f, 1));
     kit.tyre = Paint("CarTyre", Color(0.05f, 0.05f, 0.05f, 1));
     kit.rim = Paint("CarRim", Color(0.72f, 0.73f, 0.76f, 1));
-    kit.headLamp = Paint("CarHeadLamp", Color(1, 0.97f, 0.82f, 1), "Unlit/Color");
+    kit.headLamp = Paint("CarHeadLamp", Color(1, 0.97f, 0.82f, 1));
+    // Pale glass by day; after dark the lamps are lit.
+    kit.headLamp->SetColor("_EmissionColor", Color(0.95f, 0.9f, 0.75f, 1));
+    kit.headLamp->EnableKeyword("_EMISSION_AT_NIGHT");
     kit.tailLamp = Paint("CarTailLamp", Color(0.45f, 0.03f, 0.03f, 1), "Unlit/Color");
     kit.reverseLamp = Paint("CarReverseLamp", Color(0.55f, 0.55f, 0.55f, 1), "Unlit/Color");
     kit.interior = Paint("CarInterior", Color(0.15f, 0.14f, 0.13f, 1));
@@ -420,6 +424,20 @@ engine::SceneObject* Build(int index) {
     sparks->shape.radius = 0.1f;
     sparks->SetSharedMaterial(Paint("CarSparks", Color(1, 0.75f, 0.25f, 1), "Particles/Additive"));
     controller->collisionSparks = sparks;
+
+    // The tail pipe under the rear bumper and its exhaust, which follows the engine's load.
+    const Vector3 pipeAt(halfW - 0.42f, d.clearance + 0.08f, -halfL - 0.02f);
+    Part("TailPipe", t, pipeAt, {0.08f, 0.09f, 0.08f}, kit.rim, 90, engine::PrimitiveType::Cylinder);
+    engine::ParticleSystem* pipe = AddExhaustPipe(t, "ExhaustSmoke", pipeAt + Vector3(0, 0, -0.08f),
+                                                  Vector3(0, 0.12f, -1), 0x5eed0u + static_cast<uint32_t>(index));
+    engine::Ref<car::CarController> engineOf(controller);
+    AddExhaust(root, {pipe}, [engineOf]() -> EngineReading {
+        const car::CarController* c = engineOf.get();
+        if (!c || !c->engineRunning()) return {};
+        const float span = c->handling.maxRpm - c->handling.idleRpm;
+        const float revs = span > 0 ? (c->engineRpm() - c->handling.idleRpm) / span : 0.0f;
+        return {true, std::max(std::abs(c->throttleInput()), revs)};
+    });
 
     controller->brakeLights = {out.tail[0], out.tail[1]};
     controller->reverseLights = {out.reverse[0], out.reverse[1]};

@@ -1,9 +1,11 @@
 #include "content/vehicles/Helicopter.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "content/model/ModelParts.h"
+#include "content/vehicles/ExhaustSmoke.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
@@ -13,6 +15,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "packages/heli/HelicopterController.h"
 #include "packages/heli/MainRotorController.h"
 #include "packages/heli/RotorSound.h"
@@ -152,6 +155,19 @@ SceneObject* BuildHelicopter() {
     controller->SetEnabled(false);
     mainRotor->SetEnabled(false);
     tailRotor->SetEnabled(false);
+
+    // Exhaust out of the back of the engine cowling while the engine runs, thicker with the lift.
+    engine::ParticleSystem* pipe =
+        AddExhaustPipe(t->Find("Body"), "ExhaustSmoke", {0, 2.4f, -1.62f}, {0, 0.1f, -1}, 0x4e11u);
+    pipe->main.startSize = {0.25f, 0.5f};
+    engine::Ref<heli::HelicopterController> engineOf(controller);
+    engine::Ref<heli::MainRotorController> rotorOf(mainRotor);
+    AddExhaust(root, {pipe}, [engineOf, rotorOf]() -> EngineReading {
+        const heli::HelicopterController* c = engineOf.get();
+        if (!c || !c->isActiveAndEnabled()) return {};
+        const heli::MainRotorController* r = rotorOf.get();
+        return {true, std::max(c->collective(), r ? r->speedFraction() * 0.5f : 0.0f)};
+    });
 
     Point("DoorHandle", t, {-1.06f, 1.5f, 0.75f});
     Transform* seat = Point("Seat", t, {-0.45f, 1.05f, 0.55f})->transform();

@@ -16,6 +16,9 @@ public:
     float range = 10.0f;
     float spotAngle = 30.0f;
     LightShadows shadows = LightShadows::None;
+    // Takes one of the few per-pixel light slots before any light not marked so, however far
+    // away it is (the lamps of the vehicle the player drives).
+    bool important = false;
 
 protected:
     void OnCreate() override;

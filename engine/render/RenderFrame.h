@@ -78,6 +78,7 @@ struct LightItem {
     float range = 10;
     float spotAngle = 30;
     LightShadows shadows = LightShadows::None;
+    bool important = false;
 };
 
 struct RenderFrame {

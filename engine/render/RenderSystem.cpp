@@ -152,6 +152,7 @@ void RenderSystem::BuildFrame() {
         li.range = l->range;
         li.spotAngle = l->spotAngle;
         li.shadows = l->shadows;
+        li.important = l->important;
         frame_.lights.push_back(li);
     }
     frame_.dark = IsDarkScene(environment_, frame_.lights);

@@ -24,7 +24,6 @@ void Tweaks::OnCreate() {
     SingletonPresistent<Tweaks>::OnCreate();
     if (instance.get() != this) return;
     systemMemorySize = engine::SystemInfo::systemMemorySize();
-    baseResolution_ = engine::Screen::currentResolution();
     sceneLoadedToken_ =
         engine::Engine::Current().sceneLoaded.AddListener([this](engine::Scene& scene, engine::LoadSceneMode mode) {
             OnSceneLoaded(scene.name(), mode == engine::LoadSceneMode::Additive);
@@ -84,10 +83,12 @@ void Tweaks::CollectGarbage() {
 }
 
 void Tweaks::SetResolution(float percentage) {
-    const engine::Resolution base = baseResolution_.width > 0 ? baseResolution_ : engine::Screen::currentResolution();
-    const int w = static_cast<int>(engine::RoundHalfEven(base.width * static_cast<double>(percentage)));
-    const int h = static_cast<int>(engine::RoundHalfEven(base.height * static_cast<double>(percentage)));
-    engine::Screen::SetResolution(w, h, engine::Screen::fullScreen());
+    // The window keeps the size the player gave it; only the 3-D view is drawn smaller and
+    // stretched over it, so the menus and the HUD stay sharp.
+    const engine::Resolution now = engine::Screen::currentResolution();
+    const int w = static_cast<int>(engine::RoundHalfEven(now.width * static_cast<double>(percentage)));
+    const int h = static_cast<int>(engine::RoundHalfEven(now.height * static_cast<double>(percentage)));
+    engine::QualitySettings::SetResolutionScale(percentage);
     engine::Log::Info(engine::Format("Resolution set to: {0}x{1} ({2}%)", w, h, percentage * 100));
 }
 

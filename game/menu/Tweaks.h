@@ -20,8 +20,8 @@ public:
     void DisableScreenTimeout();
     void AutoDetectGraphicSettings();
     void CollectGarbage();
-    // `percentage` (0..1) of the resolution the window had when the run began, so choosing a
-    // scale twice never shrinks the window twice.
+    // Draws the 3-D view at `percentage` (0..1) of the window's size; the window itself, and the
+    // UI drawn over the view, keep their size, so choosing a scale twice never shrinks anything twice.
     void SetResolution(float percentage);
     static int QualityForMemory(int memoryMb);
 
@@ -32,5 +32,4 @@ private:
     void OnSceneLoaded(const std::string& sceneName, bool additive);
     engine::HookToken sceneLoadedToken_ = 0;
     bool subscribed_ = false;
-    engine::Resolution baseResolution_;
 };

@@ -2,7 +2,9 @@
 // lighting, see-through ones one by one, plus the sky, lines, particles and the shadow pass.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "app/window/DrawPlan.h"
 #include "engine/render/Material.h"
@@ -105,6 +107,70 @@ TEST_F(DrawPlanTest, EachCameraCountsWhatItSees) {
     const DrawCounts counts = CountDraws(frame, Submission::Instanced, false);
     EXPECT_EQ(counts.drawCalls, 3);
     EXPECT_EQ(counts.meshItems, 3);
+}
+
+}  // namespace
+}  // namespace app::window
+
+namespace app::window {
+namespace {
+
+TEST(SceneTarget, TheViewIsDrawnAtTheWindowSizeTimesTheScale) {
+    struct Case {
+        int width, height;
+        float scale;
+        int expectWidth, expectHeight;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : std::vector<Case>{
+             {1280, 720, 1.0f, 1280, 720},
+             {1280, 720, 0.75f, 960, 540},
+             {1920, 1080, 0.85f, 1632, 918},
+             {2400, 1080, 0.5f, 1200, 540},
+             {1280, 720, 0.1f, 320, 180},   // never below a quarter
+             {1280, 720, 3.0f, 1280, 720},  // never above the window
+             {1280, 720, nan, 1280, 720},   // a broken setting draws at full size, not nothing
+             {1, 1, 0.25f, 1, 1},           // a tiny window keeps a pixel
+             {0, 0, 1.0f, 1, 1},            // a minimised one too
+         }) {
+        const TargetSize t = SceneTargetSize(c.width, c.height, c.scale);
+        EXPECT_EQ(t.width, c.expectWidth) << c.width << "x" << c.height << " at " << c.scale;
+        EXPECT_EQ(t.height, c.expectHeight) << c.width << "x" << c.height << " at " << c.scale;
+    }
+}
+
+// A street of police cars at night and the player's car at the far end: the player's beam keeps
+// its slot, the rest go to the lamps nearest the camera; the sun never takes one.
+TEST(PixelLights, ImportantLightsComeFirstThenTheNearest) {
+    auto light = [](engine::LightType type, float z, float range, bool important) {
+        engine::LightItem l;
+        l.type = type;
+        l.position = {0, 1, z};
+        l.range = range;
+        l.important = important;
+        return l;
+    };
+    using engine::LightType;
+    const std::vector<engine::LightItem> lights = {
+        light(LightType::Directional, 0, 0, false),  // 0: the sun
+        light(LightType::Point, 10, 9, false),       // 1
+        light(LightType::Point, 4, 9, false),        // 2: nearest
+        light(LightType::Spot, 80, 28, true),        // 3: the player's beam, far away
+        light(LightType::Point, 30, 9, false),       // 4
+        light(LightType::Spot, 6, 28, false),        // 5: a long reach makes it near
+    };
+    std::vector<std::pair<float, int>> order;
+    PickPixelLights(lights, engine::Vector3::zero, 3, order);
+    ASSERT_EQ(order.size(), 5u) << "every lamp but the sun is listed";
+    EXPECT_EQ(order[0].second, 3);
+    EXPECT_EQ(order[1].second, 5);
+    EXPECT_EQ(order[2].second, 2);
+    PickPixelLights(lights, engine::Vector3::zero, 0, order);
+    EXPECT_EQ(order.size(), 5u);
+    PickPixelLights(lights, engine::Vector3::zero, 8, order);  // more slots than lamps: all, best first
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(order[0].second, 3);
+    EXPECT_EQ(order[4].second, 4);
 }
 
 }  // namespace

@@ -188,18 +188,41 @@ TEST_F(SettingsTest, ATabShowsOnlyItsPanelAndUnknownNamesChangeNothing) {
     EXPECT_TRUE(s->graphicsPanel->activeSelf());
 }
 
-TEST_F(SettingsTest, ResolutionScaleIsTakenFromTheStartingResolutionAndLogged) {
+TEST_F(SettingsTest, ResolutionScaleShrinksTheDrawnViewAndKeepsTheWindowSize) {
     engine::Screen::SetResolution(1920, 1080, false);
+    int windowRequests = 0;
+    auto watch = engine::Screen::resolutionRequested().Subscribe([&](int, int, bool) { ++windowRequests; });
     SceneObject* o = Make("Tweaks");
     auto* tweaks = o->AddComponent<Tweaks>();
     tweaks->SetResolution(0.75f);
-    EXPECT_EQ(engine::Screen::width(), 1440);
-    EXPECT_EQ(engine::Screen::height(), 810);
-    EXPECT_TRUE(log().Contains("Resolution set to: 1440x810 (75%)"));
-    tweaks->SetResolution(0.75f);  // again: the same size, not a smaller one
-    EXPECT_EQ(engine::Screen::width(), 1440);
-    tweaks->SetResolution(1);
+    EXPECT_FLOAT_EQ(engine::QualitySettings::resolutionScale(), 0.75f);
     EXPECT_EQ(engine::Screen::width(), 1920);
+    EXPECT_EQ(engine::Screen::height(), 1080);
+    EXPECT_EQ(windowRequests, 0) << "the window is never resized for the scale";
+    EXPECT_TRUE(log().Contains("Resolution set to: 1440x810 (75%)"));
+    tweaks->SetResolution(0.75f);  // again: the same scale, not a smaller one
+    EXPECT_FLOAT_EQ(engine::QualitySettings::resolutionScale(), 0.75f);
+    // The player resizes the window: the scale is taken of the size it has now.
+    engine::Screen::ReportWindowSize(1280, 720);
+    tweaks->SetResolution(0.85f);
+    EXPECT_TRUE(log().Contains("Resolution set to: 1088x612 (85%)"));
+    EXPECT_EQ(engine::Screen::width(), 1280);
+    tweaks->SetResolution(1);
+    EXPECT_FLOAT_EQ(engine::QualitySettings::resolutionScale(), 1.0f);
+    Tweaks::ResetForTests();
+}
+
+TEST_F(SettingsTest, TheStoredResolutionChoiceReachesTheRendererAtStart) {
+    engine::Screen::SetResolution(1280, 720, false);
+    SceneObject* o = Make("Tweaks");
+    o->AddComponent<Tweaks>();
+    Settings* s = MakeSettings(false);
+    engine::Prefs::SetInt(s->resolutionScalePref, 2);
+    s->gameObject()->SetActive(true);
+    Step();
+    EXPECT_FLOAT_EQ(engine::QualitySettings::resolutionScale(), 0.75f);
+    EXPECT_EQ(engine::Screen::width(), 1280);
+    EXPECT_TRUE(log().Contains("Resolution set to: 960x540 (75%)"));
     Tweaks::ResetForTests();
 }
 
