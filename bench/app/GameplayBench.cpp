@@ -8,9 +8,8 @@
 //   BM_BootToFirstGameplayFrame: from an empty engine to the first frame of the gameplay scene.
 //   BM_GameplayTeardown/<preset>: shutting the dense gameplay scene down.
 // Frame times are the thread's CPU time, so a busy machine disturbs them less than wall time.
-// The game runs one session per process: run each frame benchmark in a process of its own, as
-// scripts/bench.sh does (a second session in the same process does not get the player into the
-// car, and then skips with an error rather than measure a walker).
+// Every benchmark starts a game session of its own, so they can share one process; a run that
+// does not get the player into the car skips with an error rather than measure a walker.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <time.h>
@@ -41,6 +40,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameDataAssets.h"
 #include "game/gameplay/GameManager.h"
+#include "game/pedestrians/AIContoller.h"
 #include "game/vehicles/DriveableEnterExit.h"
 #include "packages/traffic/TrafficSystem.h"
 
@@ -171,6 +171,11 @@ public:
     }
     // Everyone on the navigation crowd: the pedestrians, whatever builds them.
     int Walkers() { return static_cast<int>(engine::FindObjectsOfType<engine::NavMeshAgent>().size()); }
+    // The people the city's population counts (spawned and not yet removed).
+    int CountedPedestrians() {
+        const AIContoller* population = AIContoller::manager.get();
+        return population ? population->currentHumans : 0;
+    }
     void Shutdown() {
         engine_->Shutdown();
         engine_.reset();
@@ -231,6 +236,7 @@ void BM_GameplayFrameDense(benchmark::State& state) {
     state.counters["heap_peak_MB"] = static_cast<double>(engine::PeakAllocatedBytes()) / (1024.0 * 1024.0);
     state.counters["vehicles"] = run.Vehicles();
     state.counters["pedestrians"] = run.Walkers();
+    state.counters["pedestrians_counted"] = run.CountedPedestrians();
     ReportFrames(state, ms);
 }
 BENCHMARK(BM_GameplayFrameDense)->Arg(10)->Arg(100)->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);

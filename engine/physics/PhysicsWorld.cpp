@@ -291,6 +291,7 @@ void WorldImpl::Attach(ColliderBackend& c, BodyBackend* body) {
         return;
     }
     c.body = body;
+    body->collidersOnBody = false;
     if (c.collider->isTrigger()) {
         c.attachment = Attachment::BodyTrigger;
         body->triggers.push_back(&c);
@@ -312,6 +313,7 @@ void WorldImpl::RemoveOwnObject(ColliderBackend& c) {
 void WorldImpl::Detach(ColliderBackend& c) {
     RemoveOwnObject(c);
     if (BodyBackend* b = c.body) {
+        b->collidersOnBody = false;
         if (c.attachment == Attachment::Member) {
             EraseValue(b->members, &c);
             EraseValue(b->children, &c);
@@ -740,6 +742,12 @@ void WorldImpl::SyncBodyPose(BodyBackend& b, bool forStep) {
     Transform& t = *b.rb->transform();
     btRigidBody& body = *b.body;
     uint64_t v = t.version();
+    // The common case before a query: a body that has not moved since the last sync.
+    if (v == b.syncedVersion && b.collidersOnBody && !b.movePending && !b.rotatePending) return;
+    bool onBody = true;
+    for (const ColliderBackend* m : b.members) onBody = onBody && m->collider->transform() == &t;
+    for (const ColliderBackend* m : b.triggers) onBody = onBody && m->collider->transform() == &t;
+    b.collidersOnBody = onBody;
     if (v != b.syncedVersion) {
         b.syncedVersion = v;
         if (t.parent() != b.sortedParent) writeOrderDirty = true;  // reparented

@@ -95,6 +95,9 @@ struct BodyBackend {
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     std::vector<ColliderBackend*> members;   // in the order they joined
+    // Every member and trigger sits on the body's own object: an unchanged body pose then means
+    // nothing of the body moved, and a pose sync can pass it by. Worked out on each full sync.
+    bool collidersOnBody = false;
     std::vector<ColliderBackend*> children;  // members with a shape, by compound child index
     std::vector<ColliderBackend*> triggers;  // body triggers, in the order they joined
     bool inWorld = false;
