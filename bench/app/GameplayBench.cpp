@@ -2,7 +2,8 @@
 //   BM_GameplayFrameDense/<preset>: the gameplay scene of the driving challenge's first level with
 //     the traffic and pedestrian settings at <preset> (100 is the settings' highest), the player in
 //     the car driving a fixed scripted route. Counters: median and p99 frame time, allocations per
-//     frame, vehicles and pedestrians in the city, and the game's heap at its peak.
+//     frame, vehicles and pedestrians in the city (agents with a walker component, the ones the
+//     population counts, and the agents the crowd walks), and the game's heap at its peak.
 //   BM_GameplayFrameDenseFloor/<preset>: the same world after the same lead-in, with only the
 //     physics world stepped and the navigation crowd updated directly: what the libraries alone cost.
 //   BM_BootToFirstGameplayFrame: from an empty engine to the first frame of the gameplay scene.
@@ -199,6 +200,15 @@ private:
         [this](Driveable::Core::OnControllerChanged e) { controller_ = e.controller; }};
 };
 
+// The agents the navigation crowd walks (its capacity is fixed; these are the ones in use).
+int CrowdAgentsWalking() {
+    engine::NavMeshSystem* nav = engine::NavMeshSystem::Existing();
+    dtCrowd* crowd = nav ? nav->detourCrowd() : nullptr;
+    int walking = 0;
+    for (int i = 0; crowd && i < crowd->getAgentCount(); ++i) walking += crowd->getAgent(i)->active ? 1 : 0;
+    return walking;
+}
+
 void ReportFrames(benchmark::State& state, std::vector<double>& ms) {
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
@@ -237,6 +247,7 @@ void BM_GameplayFrameDense(benchmark::State& state) {
     state.counters["vehicles"] = run.Vehicles();
     state.counters["pedestrians"] = run.Walkers();
     state.counters["pedestrians_counted"] = run.CountedPedestrians();
+    state.counters["crowd_agents"] = CrowdAgentsWalking();
     ReportFrames(state, ms);
 }
 BENCHMARK(BM_GameplayFrameDense)->Arg(10)->Arg(100)->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
@@ -259,7 +270,7 @@ void BM_GameplayFrameDenseFloor(benchmark::State& state) {
         ms.push_back(ThreadMs() - t0);
     }
     state.counters["bodies"] = world.getNumCollisionObjects();
-    state.counters["crowd_agents"] = crowd ? crowd->getAgentCount() : 0;
+    state.counters["crowd_agents"] = CrowdAgentsWalking();
     ReportFrames(state, ms);
 }
 BENCHMARK(BM_GameplayFrameDenseFloor)->Arg(10)->Arg(100)->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
