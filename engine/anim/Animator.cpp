@@ -476,6 +476,12 @@ bool Animator::CheckTransitions(int l, const Guard& g) {
 }
 
 namespace {
+bool AlreadyWarned(const std::vector<std::string>& warned, std::string_view prefix, std::string_view name) {
+    for (const std::string& key : warned)
+        if (key.size() == prefix.size() + name.size() && key.starts_with(prefix) && key.ends_with(name)) return true;
+    return false;
+}
+
 // The records handed to event receivers, one per depth of events fired from inside receivers, and
 // reused: a new object per event would cost heap allocations for every footstep in the town.
 std::vector<std::unique_ptr<AnimationEventData>> g_eventRecords;
@@ -547,7 +553,8 @@ bool Animator::FireEvents(int l, StateRun& run, double from, double to, float we
         record.animator = this;
         const int receivers = SendMessage(*gameObject(), record.functionName, MethodArg(Ref<Object>(&record)));
         if (!g.ok()) return false;
-        if (receivers == 0)
+        // A rig without a receiver misses every stride: the warning's text is made the first time only.
+        if (receivers == 0 && !AlreadyWarned(warned_, "event:", record.functionName))
             WarnOnce("event:" + record.functionName,
                      Who() + ": animation event '" + record.functionName + "' has no receiver");
     }
