@@ -2,15 +2,15 @@
 //   BM_GameplayFrameDense/<preset>: the gameplay scene of the driving challenge's first level with
 //     the traffic and pedestrian settings at <preset> (100 is the settings' highest), the player in
 //     the car driving a fixed scripted route. Counters: median and p99 frame time, allocations per
-//     frame, vehicles and pedestrians in the city, and the game's heap at its peak.
+//     frame, vehicles and pedestrians in the city (agents with a walker component, the ones the
+//     population counts, and the agents the crowd walks), and the game's heap at its peak.
 //   BM_GameplayFrameDenseFloor/<preset>: the same world after the same lead-in, with only the
 //     physics world stepped and the navigation crowd updated directly: what the libraries alone cost.
 //   BM_BootToFirstGameplayFrame: from an empty engine to the first frame of the gameplay scene.
 //   BM_GameplayTeardown/<preset>: shutting the dense gameplay scene down.
 // Frame times are the thread's CPU time, so a busy machine disturbs them less than wall time.
-// The game runs one session per process: run each frame benchmark in a process of its own, as
-// scripts/bench.sh does (a second session in the same process does not get the player into the
-// car, and then skips with an error rather than measure a walker).
+// Every benchmark starts a game session of its own, so they can share one process; a run that
+// does not get the player into the car skips with an error rather than measure a walker.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <time.h>
@@ -41,6 +41,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameDataAssets.h"
 #include "game/gameplay/GameManager.h"
+#include "game/pedestrians/AIContoller.h"
 #include "game/vehicles/DriveableEnterExit.h"
 #include "packages/traffic/TrafficSystem.h"
 
@@ -171,6 +172,11 @@ public:
     }
     // Everyone on the navigation crowd: the pedestrians, whatever builds them.
     int Walkers() { return static_cast<int>(engine::FindObjectsOfType<engine::NavMeshAgent>().size()); }
+    // The people the city's population counts (spawned and not yet removed).
+    int CountedPedestrians() {
+        const AIContoller* population = AIContoller::manager.get();
+        return population ? population->currentHumans : 0;
+    }
     void Shutdown() {
         engine_->Shutdown();
         engine_.reset();
@@ -193,6 +199,15 @@ private:
     Tovrin::Events::EventBinding<Driveable::Core::OnControllerChanged> controllerBinding_{
         [this](Driveable::Core::OnControllerChanged e) { controller_ = e.controller; }};
 };
+
+// The agents the navigation crowd walks (its capacity is fixed; these are the ones in use).
+int CrowdAgentsWalking() {
+    engine::NavMeshSystem* nav = engine::NavMeshSystem::Existing();
+    dtCrowd* crowd = nav ? nav->detourCrowd() : nullptr;
+    int walking = 0;
+    for (int i = 0; crowd && i < crowd->getAgentCount(); ++i) walking += crowd->getAgent(i)->active ? 1 : 0;
+    return walking;
+}
 
 void ReportFrames(benchmark::State& state, std::vector<double>& ms) {
     if (ms.empty()) return;
@@ -231,6 +246,8 @@ void BM_GameplayFrameDense(benchmark::State& state) {
     state.counters["heap_peak_MB"] = static_cast<double>(engine::PeakAllocatedBytes()) / (1024.0 * 1024.0);
     state.counters["vehicles"] = run.Vehicles();
     state.counters["pedestrians"] = run.Walkers();
+    state.counters["pedestrians_counted"] = run.CountedPedestrians();
+    state.counters["crowd_agents"] = CrowdAgentsWalking();
     ReportFrames(state, ms);
 }
 BENCHMARK(BM_GameplayFrameDense)->Arg(10)->Arg(100)->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
@@ -253,7 +270,7 @@ void BM_GameplayFrameDenseFloor(benchmark::State& state) {
         ms.push_back(ThreadMs() - t0);
     }
     state.counters["bodies"] = world.getNumCollisionObjects();
-    state.counters["crowd_agents"] = crowd ? crowd->getAgentCount() : 0;
+    state.counters["crowd_agents"] = CrowdAgentsWalking();
     ReportFrames(state, ms);
 }
 BENCHMARK(BM_GameplayFrameDenseFloor)->Arg(10)->Arg(100)->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);

@@ -16,10 +16,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/GameDataAssets.h"
+#include "game/gameplay/GameManager.h"
 #include "game/gameplay/LineRendererPathDrawer.h"
 #include "game/gameplay/ParkingCollectibles.h"
 #include "game/gameplay/SimpleLevelWin.h"
 #include "game/pedestrians/AICharacterControl.h"
+#include "game/pedestrians/AIContoller.h"
 #include "packages/traffic/TrafficSystem.h"
 #include "packages/traffic/TrafficVehicle.h"
 
@@ -145,14 +147,33 @@ void Minimap::OnLateUpdate() {
     if (frames_++ % std::max(refreshEvery, 1) == 0) Redraw();
 }
 
+namespace {
+// Active components of type T under `root` (with the root), or in the whole scene without one.
+template <class T>
+std::vector<T*> ActiveUnder(const engine::SceneObject* root) {
+    return root ? root->GetComponentsInChildren<T>(false) : engine::FindObjectsOfType<T>();
+}
+}  // namespace
+
 void Minimap::Rescan() {
+    // A search of the whole town takes tens of milliseconds in a full city, a hitch the player
+    // sees: goals and guide lines are looked for under the level being played, and the people
+    // come from the population's own list, whenever the scene has them.
+    const GameManager* game = GameManager::ExistingInstance();
+    const engine::SceneObject* level = game ? game->selectedLevel.get() : nullptr;
     drawers_.clear();
-    for (auto* drawer : engine::FindObjectsOfType<LineRendererPathDrawer>()) drawers_.emplace_back(drawer);
+    for (auto* drawer : ActiveUnder<LineRendererPathDrawer>(level)) drawers_.emplace_back(drawer);
     goals_.clear();
-    for (auto* win : engine::FindObjectsOfType<SimpleLevelWin>()) goals_.emplace_back(win);
-    for (auto* bay : engine::FindObjectsOfType<ParkingCollectibles>()) goals_.emplace_back(bay);
+    for (auto* win : ActiveUnder<SimpleLevelWin>(level)) goals_.emplace_back(win);
+    for (auto* bay : ActiveUnder<ParkingCollectibles>(level)) goals_.emplace_back(bay);
     people_.clear();
-    for (auto* person : engine::FindObjectsOfType<AICharacterControl>()) people_.emplace_back(person);
+    if (const AIContoller* population = AIContoller::manager.get()) {
+        for (const auto& member : population->Members())
+            if (member && member->activeInHierarchy())
+                if (auto* person = member->GetComponent<AICharacterControl>()) people_.emplace_back(person);
+    } else {
+        for (auto* person : engine::FindObjectsOfType<AICharacterControl>()) people_.emplace_back(person);
+    }
 }
 
 void Minimap::Redraw() {
@@ -173,7 +194,8 @@ void Minimap::Redraw() {
     // What the map marks is looked up in the scene now and then, not at every redraw: a search
     // walks every object of the town, and goals, lines and people come and go slowly.
     if (scans_++ % std::max(rescanEvery, 1) == 0) Rescan();
-    std::vector<Vector3> route;
+    std::vector<Vector3>& route = route_;
+    route.clear();
     for (auto& drawer : drawers_)
         if (drawer && drawer->isActiveAndEnabled() && drawer->lineRenderer) {
             const engine::LineRenderer& line = *drawer->lineRenderer;
@@ -188,7 +210,8 @@ void Minimap::Redraw() {
     }
 
     // Goals: win gates and the bays that end a level.
-    std::vector<Vector3> targets;
+    std::vector<Vector3>& targets = targets_;
+    targets.clear();
     for (auto& goal : goals_)
         if (goal && goal->isActiveAndEnabled()) targets.push_back(goal->transform()->position());
     for (size_t i = 0; i < goals.size(); ++i) {
@@ -200,9 +223,9 @@ void Minimap::Redraw() {
     }
 
     // Traffic and people as dots, nearest first when there are more of them than dots.
-    const auto placeDots = [&view](const std::vector<engine::Vector3>& where,
-                                   std::vector<engine::Ref<engine::ui::Image>>& pool) {
-        std::vector<Vector2> near;
+    const auto placeDots = [&view, &near = near_](const std::vector<engine::Vector3>& where,
+                                                  std::vector<engine::Ref<engine::ui::Image>>& pool) {
+        near.clear();
         for (const engine::Vector3& w : where) {
             const Vector2 p = MinimapPoint(view, w);
             if (std::fabs(p.x) < view.side * 0.5f - 3 && std::fabs(p.y) < view.side * 0.5f - 3) near.push_back(p);
@@ -215,10 +238,14 @@ void Minimap::Redraw() {
             if (i < near.size()) d->rectTransform()->SetAnchoredPosition(near[i]);
         }
     };
-    std::vector<engine::Vector3> where;
-    if (auto* traffic = engine::FindObjectOfType<traffic::TrafficSystem>())
-        for (traffic::TrafficVehicle* v : traffic->Vehicles())
+    std::vector<engine::Vector3>& where = where_;
+    where.clear();
+    if (!traffic_) traffic_ = engine::FindObjectOfType<traffic::TrafficSystem>();
+    if (traffic::TrafficSystem* traffic = traffic_.get()) {
+        traffic->VehiclesInto(vehicles_);
+        for (traffic::TrafficVehicle* v : vehicles_)
             if (v && v->gameObject()->activeInHierarchy()) where.push_back(v->transform()->position());
+    }
     placeDots(where, dots);
     where.clear();
     for (auto& person : people_)

@@ -21,6 +21,10 @@ class RectTransform;
 
 class AICharacterControl;
 class LineRendererPathDrawer;
+namespace traffic {
+class TrafficSystem;
+class TrafficVehicle;
+}  // namespace traffic
 
 namespace content::hud {
 
@@ -73,6 +77,11 @@ private:
     std::vector<engine::Ref<LineRendererPathDrawer>> drawers_;
     std::vector<engine::Ref<engine::Component>> goals_;
     std::vector<engine::Ref<AICharacterControl>> people_;
+    engine::Ref<traffic::TrafficSystem> traffic_;
+    // Working lists of a redraw, kept so that redrawing allocates nothing once they have grown.
+    std::vector<engine::Vector3> route_, targets_, where_;
+    std::vector<engine::Vector2> near_;
+    std::vector<traffic::TrafficVehicle*> vehicles_;
 };
 
 // Builds the minimap under `parent` (the in-game screen) below the coins and gems at the top left;

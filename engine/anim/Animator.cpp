@@ -475,6 +475,30 @@ bool Animator::CheckTransitions(int l, const Guard& g) {
     return BeginCrossFade(l, t->destinationIndex, seconds, offset, g);
 }
 
+namespace {
+bool AlreadyWarned(const std::vector<std::string>& warned, std::string_view prefix, std::string_view name) {
+    for (const std::string& key : warned)
+        if (key.size() == prefix.size() + name.size() && key.starts_with(prefix) && key.ends_with(name)) return true;
+    return false;
+}
+
+// The records handed to event receivers, one per depth of events fired from inside receivers, and
+// reused: a new object per event would cost heap allocations for every footstep in the town.
+std::vector<std::unique_ptr<AnimationEventData>> g_eventRecords;
+size_t g_eventDepth = 0;
+struct EventRecordLease {
+    EventRecordLease() : record(Take()) {}
+    ~EventRecordLease() { --g_eventDepth; }
+    EventRecordLease(const EventRecordLease&) = delete;
+    EventRecordLease& operator=(const EventRecordLease&) = delete;
+    static AnimationEventData& Take() {
+        if (g_eventDepth == g_eventRecords.size()) g_eventRecords.push_back(std::make_unique<AnimationEventData>());
+        return *g_eventRecords[g_eventDepth++];
+    }
+    AnimationEventData& record;
+};
+}  // namespace
+
 bool Animator::FireEvents(int l, StateRun& run, double from, double to, float weight, const Guard& g) {
     const bool inclusive = run.fresh;
     run.fresh = false;
@@ -502,15 +526,23 @@ bool Animator::FireEvents(int l, StateRun& run, double from, double to, float we
             if (inWindow(at) && hits_.size() < kMaxEventHitsPerUpdate) hits_.push_back({at, i});
         }
     }
-    std::stable_sort(hits_.begin(), hits_.end(),
-                     [forward](const EventHit& a, const EventHit& b) { return forward ? a.at < b.at : a.at > b.at; });
+    // A handful of hits at most: an insertion sort keeps equal times in order, as a stable sort
+    // would, without the scratch buffer a stable sort allocates on every call.
+    for (size_t i = 1; i < hits_.size(); ++i)
+        for (size_t j = i; j > 0; --j) {
+            const EventHit& a = hits_[j - 1];
+            const EventHit& b = hits_[j];
+            if (!(forward ? b.at < a.at : b.at > a.at)) break;
+            std::swap(hits_[j - 1], hits_[j]);
+        }
     // Taken out of the member for the calls: a receiver that re-enters this animator must not
     // rewrite the list being walked. Handed back afterwards so its capacity is reused.
     std::vector<EventHit> hits;
     hits.swap(hits_);
     for (const EventHit& h : hits) {
         const AnimationEvent& ev = s.events[h.index];
-        AnimationEventData record;
+        EventRecordLease lease;
+        AnimationEventData& record = lease.record;
         record.functionName = ev.functionName;
         record.time = ev.time;
         record.argument = ev.argument;
@@ -521,7 +553,8 @@ bool Animator::FireEvents(int l, StateRun& run, double from, double to, float we
         record.animator = this;
         const int receivers = SendMessage(*gameObject(), record.functionName, MethodArg(Ref<Object>(&record)));
         if (!g.ok()) return false;
-        if (receivers == 0)
+        // A rig without a receiver misses every stride: the warning's text is made the first time only.
+        if (receivers == 0 && !AlreadyWarned(warned_, "event:", record.functionName))
             WarnOnce("event:" + record.functionName,
                      Who() + ": animation event '" + record.functionName + "' has no receiver");
     }

@@ -9,6 +9,7 @@ namespace engine {
 namespace {
 uint64_t g_poseVersion = 1;
 uint64_t g_uiVersion = 1;
+uint64_t g_watchedVersion = 1;
 Vector3 SafeInverseScale(Vector3 s) {
     return {s.x != 0 ? 1.0f / s.x : 0.0f, s.y != 0 ? 1.0f / s.y : 0.0f, s.z != 0 ? 1.0f / s.z : 0.0f};
 }
@@ -16,8 +17,16 @@ Vector3 SafeInverseScale(Vector3 s) {
 
 void Transform::Touch() {
     version_ = ++g_poseVersion;
+    if (watched_) g_watchedVersion = version_;
     if (IsUiNodeOrChildOfOne()) ++g_uiVersion;
 }
+
+void Transform::WatchPose() {
+    // Every ancestor of a watched transform is watched, so the walk can stop at the first one.
+    for (Transform* t = this; t && !t->watched_; t = t->parent_) t->watched_ = true;
+}
+
+uint64_t Transform::LatestWatchedVersion() { return g_watchedVersion; }
 
 uint64_t Transform::UiVersion() { return g_uiVersion; }
 void Transform::NoteUiChange() { ++g_uiVersion; }
@@ -206,6 +215,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     if (parent_) {
+        if (watched_) parent_->WatchPose();
         parent_->children_.push_back(this);
         go->scene_ = nullptr;
     } else {

@@ -76,6 +76,11 @@ public:
     // The newest version handed out to any transform: while it stays the same, no pose anywhere has
     // changed, so a system can skip a whole scan.
     static uint64_t LatestVersion();
+    // Marks this transform and its ancestors as carrying something that rarely moves (a static
+    // collider): a pose change on any of them bumps LatestWatchedVersion, so a scan of such things
+    // can be skipped while only other objects move. The mark follows reparenting and stays.
+    void WatchPose();
+    static uint64_t LatestWatchedVersion();
 
     // Interface layout: a transform the layout pass has laid out is a UI node. A pose, parent,
     // sibling-order, activation or component change on a UI node or a direct child of one bumps
@@ -96,6 +101,7 @@ private:
     std::vector<Transform*> children_;
     uint64_t version_ = 1;
     bool uiNode_ = false;
+    bool watched_ = false;
 };
 
 }  // namespace engine

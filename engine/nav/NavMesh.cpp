@@ -148,6 +148,11 @@ NavMeshTriangulation NavMesh::CalculateTriangulation() {
     return s ? s->CalculateTriangulation() : NavMeshTriangulation{};
 }
 
+bool NavMesh::AreaBounds(int area, Vector3& min, Vector3& max) {
+    NavMeshSystem* s = NavMeshSystem::Existing();
+    return s && s->AreaBounds(area, min, max);
+}
+
 bool NavMesh::RandomPoint(int areaMask, NavMeshHit& hit) {
     NavMeshSystem* s = NavMeshSystem::Existing();
     if (!s) {

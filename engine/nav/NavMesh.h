@@ -154,6 +154,10 @@ public:
     static bool Raycast(Vector3 from, Vector3 to, NavMeshHit& hit, int areaMask);
     // The whole mesh as triangles (shared corners welded), one area index per triangle.
     static NavMeshTriangulation CalculateTriangulation();
+    // The box around the triangles of one area (as CalculateTriangulation gives them), worked out
+    // once per mesh, so that many callers can ask without triangulating the city each time. False
+    // (and `min`, `max` untouched) without a mesh or when the area has no triangle.
+    static bool AreaBounds(int area, Vector3& min, Vector3& max);
     // A point on the mesh, uniform by surface area, drawn from the engine's random generator.
     static bool RandomPoint(int areaMask, NavMeshHit& hit);
 

@@ -79,6 +79,12 @@ float NavMeshAgent::remainingDistance() const {
     return s ? s->RemainingDistance(*this) : 0.0f;
 }
 
+bool NavMeshAgent::RemainingDistanceExceeds(float distance) const {
+    NavMeshSystem* s = NavMeshSystem::Existing();
+    if (!s) return distance < 0;  // no path: nothing remains
+    return s->RemainingDistanceExceeds(*this, distance);
+}
+
 bool NavMeshAgent::pathPending() const {
     const NavMeshSystem* s = NavMeshSystem::Existing();
     const dtCrowdAgent* ag = s ? s->CrowdAgent(*this) : nullptr;

@@ -52,6 +52,9 @@ public:
     // Where the simulation has the agent; equals the object's position while updatePosition.
     Vector3 nextPosition() const;
     float remainingDistance() const;
+    // remainingDistance() > distance, without walking the whole path when the corners the crowd
+    // keeps already reach past `distance` (a walker asks every frame whether it is nearly there).
+    bool RemainingDistanceExceeds(float distance) const;
     bool pathPending() const;
     bool hasPath() const;
     NavMeshPathStatus pathStatus() const;

@@ -281,6 +281,7 @@ bool NavMeshSystem::Install(nav_internal::BakedNavMesh baked, const NavMeshBuild
     mesh_ = std::move(baked.mesh);
     areaFlags_ = baked.flags;
     randomTables_.clear();
+    areaBoxes_.clear();
     bakeSettings_ = settings;
     bakeSettings_.progress = nullptr;
     meshScene_ = Engine::Current().SceneForNewObjects();
@@ -310,6 +311,7 @@ void NavMeshSystem::Clear() {
     mesh_.reset();
     areaFlags_ = {};
     randomTables_.clear();
+    areaBoxes_.clear();
     meshScene_ = nullptr;
     slotCount_ = 0;
 }
@@ -427,6 +429,33 @@ bool NavMeshSystem::Raycast(Vector3 from, Vector3 to, NavMeshHit& hit, int areaM
     hit.mask = MaskOfArea(AreaOf(*mesh_, last));
     hit.hit = blocked;
     return blocked;
+}
+
+bool NavMeshSystem::AreaBounds(int area, Vector3& min, Vector3& max) {
+    if (!mesh_ || area < 0 || area >= NavMesh::AreaCount) return false;
+    if (areaBoxes_.empty()) {
+        areaBoxes_.resize(NavMesh::AreaCount);
+        const NavMeshTriangulation tri = CalculateTriangulation();
+        const size_t triangles = std::min(tri.indices.size() / 3, tri.areas.size());
+        for (size_t t = 0; t < triangles; ++t) {
+            const int a = tri.areas[t];
+            if (a < 0 || a >= NavMesh::AreaCount) continue;
+            AreaBox& box = areaBoxes_[static_cast<size_t>(a)];
+            for (size_t k = 0; k < 3; ++k) {
+                const int i = tri.indices[t * 3 + k];
+                if (i < 0 || static_cast<size_t>(i) >= tri.vertices.size()) continue;
+                const Vector3 v = tri.vertices[static_cast<size_t>(i)];
+                box.min = box.any ? Vector3::Min(box.min, v) : v;
+                box.max = box.any ? Vector3::Max(box.max, v) : v;
+                box.any = true;
+            }
+        }
+    }
+    const AreaBox& box = areaBoxes_[static_cast<size_t>(area)];
+    if (!box.any) return false;
+    min = box.min;
+    max = box.max;
+    return true;
 }
 
 NavMeshTriangulation NavMeshSystem::CalculateTriangulation() const {
@@ -693,6 +722,21 @@ float NavMeshSystem::RemainingDistance(const NavMeshAgent& agent) {
     for (int i = 1; i < corners; ++i)
         total += dtVdist(&straight_[static_cast<size_t>(i - 1) * 3], &straight_[static_cast<size_t>(i) * 3]);
     return std::max(total, sum);
+}
+
+bool NavMeshSystem::RemainingDistanceExceeds(const NavMeshAgent& agent, float distance) {
+    const dtCrowdAgent* ag = CrowdAgent(agent);
+    if (ag && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0) {
+        // The whole path is never shorter than its first corners.
+        float sum = 0;
+        const float* prev = ag->npos;
+        for (int i = 0; i < ag->ncorners; ++i) {
+            sum += dtVdist(prev, &ag->cornerVerts[i * 3]);
+            prev = &ag->cornerVerts[i * 3];
+        }
+        if (sum > distance) return true;
+    }
+    return RemainingDistance(agent) > distance;
 }
 
 void NavMeshSystem::UpdateAgents(float dt) {

@@ -98,6 +98,11 @@ struct Physics {
 
     static std::vector<Collider*> OverlapSphere(Vector3 position, float radius, int layerMask = AllLayers,
                                                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // OverlapSphere into the caller's list (cleared first, same order), which keeps its storage:
+    // a check made by every pedestrian every frame allocates nothing. Returns the count.
+    static int OverlapSphereNonAlloc(Vector3 position, float radius, std::vector<Collider*>& results,
+                                     int layerMask = AllLayers,
+                                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static bool CheckSphere(Vector3 position, float radius, int layerMask = DefaultRaycastLayers,
                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 };

@@ -273,6 +273,7 @@ void WorldImpl::AddCollider(Collider& c) {
     ++settingsStamp;
     if (WorldAccess::backend(c)) return;
     ColliderBackend* cb = NewColliderBackend(c);
+    poseListsDirty = true;
     if (WorldAccess::kind(c) == Collider::ShapeKind::Character)
         cb->attachment = Attachment::Character;
     else
@@ -283,12 +284,14 @@ void WorldImpl::AddCollider(Collider& c) {
 void WorldImpl::Attach(ColliderBackend& c, BodyBackend* body) {
     c.dirty = true;
     structureDirty = true;
+    poseListsDirty = true;
     if (!body) {
         c.attachment = Attachment::Static;
         c.body = nullptr;
         return;
     }
     c.body = body;
+    body->collidersOnBody = false;
     if (c.collider->isTrigger()) {
         c.attachment = Attachment::BodyTrigger;
         body->triggers.push_back(&c);
@@ -310,6 +313,7 @@ void WorldImpl::RemoveOwnObject(ColliderBackend& c) {
 void WorldImpl::Detach(ColliderBackend& c) {
     RemoveOwnObject(c);
     if (BodyBackend* b = c.body) {
+        b->collidersOnBody = false;
         if (c.attachment == Attachment::Member) {
             EraseValue(b->members, &c);
             EraseValue(b->children, &c);
@@ -324,6 +328,7 @@ void WorldImpl::Detach(ColliderBackend& c) {
     if (c.attachment != Attachment::Character) c.attachment = Attachment::Static;
     c.dirty = true;
     structureDirty = true;
+    poseListsDirty = true;
 }
 
 void WorldImpl::RemoveCollider(Collider& c, bool reportExits) {
@@ -333,6 +338,7 @@ void WorldImpl::RemoveCollider(Collider& c, bool reportExits) {
     Detach(*cb);
     WorldAccess::backend(c) = nullptr;
     SwapRemove(colliders, cb);
+    poseListsDirty = true;
     if (reportExits) ExitPairsOf(c);
 }
 
@@ -736,6 +742,12 @@ void WorldImpl::SyncBodyPose(BodyBackend& b, bool forStep) {
     Transform& t = *b.rb->transform();
     btRigidBody& body = *b.body;
     uint64_t v = t.version();
+    // The common case before a query: a body that has not moved since the last sync.
+    if (v == b.syncedVersion && b.collidersOnBody && !b.movePending && !b.rotatePending) return;
+    bool onBody = true;
+    for (const ColliderBackend* m : b.members) onBody = onBody && m->collider->transform() == &t;
+    for (const ColliderBackend* m : b.triggers) onBody = onBody && m->collider->transform() == &t;
+    b.collidersOnBody = onBody;
     if (v != b.syncedVersion) {
         b.syncedVersion = v;
         if (t.parent() != b.sortedParent) writeOrderDirty = true;  // reparented
@@ -774,32 +786,56 @@ void WorldImpl::SyncBodyPose(BodyBackend& b, bool forStep) {
     }
 }
 
-void WorldImpl::SyncPoses() {
-    for (size_t i = 0; i < bodies.size(); ++i) SyncBodyPose(*bodies[i], false);
+void WorldImpl::RebuildPoseLists() {
+    poseListsDirty = false;
+    staticPoses.clear();
+    characterPoses.clear();
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderBackend& c = *colliders[i];
-        if (c.attachment != Attachment::Static && c.attachment != Attachment::Character) continue;
-        Transform& t = *c.collider->transform();
-        uint64_t v = t.version();
-        if (v == c.syncedVersion) continue;
-        c.syncedVersion = v;
         if (c.attachment == Attachment::Static) {
-            if (BodyBackend* b = FindBodyFor(*c.collider, nullptr)) {  // now under a rigid body
-                Detach(c);
-                Attach(c, b);
-                continue;
-            }
-            if (!(t.lossyScale() == c.builtScale)) {
-                c.dirty = true;
-                structureDirty = true;
-                continue;
-            }
+            c.collider->transform()->WatchPose();
+            staticPoses.push_back(&c);
+        } else if (c.attachment == Attachment::Character) {
+            characterPoses.push_back(&c);
         }
-        if (!c.object || !c.inWorld) continue;
-        if (c.attachment == Attachment::Static) WakeAround(c.object.get());
-        c.object->setWorldTransform(ColliderWorldFrame(c));
-        world.updateSingleAabb(c.object.get());
-        if (c.attachment == Attachment::Static) WakeAround(c.object.get());
+    }
+    syncedWatchedVersion = 0;  // the newly listed ones have not been looked at yet
+}
+
+void WorldImpl::SyncColliderPose(ColliderBackend& c) {
+    Transform& t = *c.collider->transform();
+    uint64_t v = t.version();
+    if (v == c.syncedVersion) return;
+    c.syncedVersion = v;
+    if (c.attachment == Attachment::Static) {
+        if (BodyBackend* b = FindBodyFor(*c.collider, nullptr)) {  // now under a rigid body
+            Detach(c);
+            Attach(c, b);
+            return;
+        }
+        if (!(t.lossyScale() == c.builtScale)) {
+            c.dirty = true;
+            structureDirty = true;
+            return;
+        }
+    }
+    if (!c.object || !c.inWorld) return;
+    if (c.attachment == Attachment::Static) WakeAround(c.object.get());
+    c.object->setWorldTransform(ColliderWorldFrame(c));
+    world.updateSingleAabb(c.object.get());
+    if (c.attachment == Attachment::Static) WakeAround(c.object.get());
+}
+
+void WorldImpl::SyncPoses() {
+    for (size_t i = 0; i < bodies.size(); ++i) SyncBodyPose(*bodies[i], false);
+    if (poseListsDirty) RebuildPoseLists();
+    // A static collider found under a body moves to that body's list: the lists are rebuilt
+    // after the walk, never during it.
+    for (size_t i = 0; i < characterPoses.size(); ++i) SyncColliderPose(*characterPoses[i]);
+    const uint64_t watched = Transform::LatestWatchedVersion();
+    if (watched != syncedWatchedVersion) {
+        syncedWatchedVersion = watched;
+        for (size_t i = 0; i < staticPoses.size(); ++i) SyncColliderPose(*staticPoses[i]);
     }
     if (structureDirty) SyncStructure();
     syncedPoseVersion = Transform::LatestVersion();

@@ -335,13 +335,6 @@ void OverlapInto(WorldImpl& w, Vector3 position, float radius, const QueryFilter
     w.world.contactTest(&probe, cb);
 }
 
-std::vector<ColliderBackend*> Overlap(WorldImpl& w, Vector3 position, float radius, const QueryFilter& filter,
-                                      bool firstOnly) {
-    std::vector<ColliderBackend*> found;
-    OverlapInto(w, position, radius, filter, firstOnly, found);
-    return found;
-}
-
 // Working lists of the sphere casts, kept between calls: traffic probes ahead of every vehicle
 // each step, and a probe should cost no heap allocation once the lists have grown.
 struct CastScratch {
@@ -536,19 +529,29 @@ int Physics::SphereCastNonAlloc(Vector3 origin, float radius, Vector3 direction,
 std::vector<Collider*> Physics::OverlapSphere(Vector3 position, float radius, int layerMask,
                                               QueryTriggerInteraction triggers) {
     std::vector<Collider*> out;
-    WorldImpl* w = QueryWorld();
-    if (!w || !(radius >= 0)) return out;
-    for (ColliderBackend* c : Overlap(*w, position, radius, MakeFilter(*w, layerMask, triggers), false))
-        out.push_back(c->collider);
-    std::sort(out.begin(), out.end(),
-              [](const Collider* a, const Collider* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    OverlapSphereNonAlloc(position, radius, out, layerMask, triggers);
     return out;
+}
+
+int Physics::OverlapSphereNonAlloc(Vector3 position, float radius, std::vector<Collider*>& results, int layerMask,
+                                   QueryTriggerInteraction triggers) {
+    results.clear();
+    WorldImpl* w = QueryWorld();
+    if (!w || !(radius >= 0)) return 0;
+    std::vector<ColliderBackend*>& found = Scratch().inside;
+    OverlapInto(*w, position, radius, MakeFilter(*w, layerMask, triggers), false, found);
+    for (ColliderBackend* c : found) results.push_back(c->collider);
+    std::sort(results.begin(), results.end(),
+              [](const Collider* a, const Collider* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    return static_cast<int>(results.size());
 }
 
 bool Physics::CheckSphere(Vector3 position, float radius, int layerMask, QueryTriggerInteraction triggers) {
     WorldImpl* w = QueryWorld();
     if (!w || !(radius >= 0)) return false;
-    return !Overlap(*w, position, radius, MakeFilter(*w, layerMask, triggers), true).empty();
+    std::vector<ColliderBackend*>& found = Scratch().inside;
+    OverlapInto(*w, position, radius, MakeFilter(*w, layerMask, triggers), true, found);
+    return !found.empty();
 }
 
 }  // namespace engine

@@ -11,7 +11,11 @@ namespace detail {
 // The lookup both kinds share: the stored instance, else the first active one in the loaded
 // scenes, else (when asked) a new object named after the class.
 template <class T>
-T* FindOrCreate(engine::Ref<T>& instance, bool quitting, bool create) {
+T* FindOrCreate(engine::Ref<T>& instance, bool& quitting, bool create) {
+    // A quit heard by an engine that has gone says nothing about the one running now: a second
+    // game session in the same process must find its managers again.
+    if (quitting)
+        if (const engine::Engine* e = engine::Engine::CurrentOrNull(); e && !e->IsQuitting()) quitting = false;
     // The engine's own flag counts too: a type with no live instance never heard the quit, and a
     // manager made during teardown would outlive the scene that is going away.
     if (quitting || engine::Application::isQuitting()) return nullptr;

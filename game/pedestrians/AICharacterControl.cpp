@@ -62,22 +62,12 @@ void AICharacterControl::OnStart() {
 bool AICharacterControl::ComputeAreaBounds() {
     minBoundsPoint = Vector3(engine::Mathf::Infinity, engine::Mathf::Infinity, engine::Mathf::Infinity);
     maxBoundsPoint = -minBoundsPoint;
-    const engine::NavMeshTriangulation tri = engine::NavMesh::CalculateTriangulation();
-    if (tri.vertices.empty() || tri.indices.empty()) {
+    if (!engine::NavMesh::HasMesh()) {
         engine::Log::Error("No valid NavMesh triangulation found");
         return false;
     }
-    const size_t triangles = std::min(tri.indices.size() / 3, tri.areas.size());
-    for (size_t t = 0; t < triangles; ++t) {
-        if (tri.areas[t] != areaIndex) continue;
-        for (size_t k = 0; k < 3; ++k) {
-            const int i = tri.indices[t * 3 + k];
-            if (i < 0 || static_cast<size_t>(i) >= tri.vertices.size()) continue;
-            minBoundsPoint = Vector3::Min(minBoundsPoint, tri.vertices[static_cast<size_t>(i)]);
-            maxBoundsPoint = Vector3::Max(maxBoundsPoint, tri.vertices[static_cast<size_t>(i)]);
-        }
-    }
-    if (!std::isfinite(minBoundsPoint.x) || !std::isfinite(maxBoundsPoint.x)) {
+    // The mesh keeps each area's box: a hundred people spawning never triangulate the city again.
+    if (!engine::NavMesh::AreaBounds(areaIndex, minBoundsPoint, maxBoundsPoint)) {
         engine::Log::Error("No valid NavMesh found for area index " + std::to_string(areaIndex));
         return false;
     }
@@ -110,7 +100,7 @@ void AICharacterControl::OnUpdate() {
     // frame then would only plan paths across the city that are dropped the next frame.
     if (a->speed > 0 && a->desiredVelocity().Magnitude() < 0.1f) a->SetDestination(RandomTargetPoint());
     Avoid();
-    const Vector3 step = a->remainingDistance() > a->stoppingDistance ? a->desiredVelocity() * 0.5f : Vector3::zero;
+    const Vector3 step = a->RemainingDistanceExceeds(a->stoppingDistance) ? a->desiredVelocity() * 0.5f : Vector3::zero;
     if (walk) walk->Move(step, false, false);
     Fright();
 }
@@ -120,7 +110,10 @@ void AICharacterControl::Avoid() {
     engine::NavMeshAgent* a = agent.get();
     const Vector3 own = transform()->position();
     const Vector3 toDestination = Vector3::Normalize(a->destination() - own);
-    for (engine::Collider* c : engine::Physics::OverlapSphere(own, avoidanceRadius, agentLayer)) {
+    // Every pedestrian looks around every frame: one list for all of them keeps that free.
+    static std::vector<engine::Collider*> nearby;
+    engine::Physics::OverlapSphereNonAlloc(own, avoidanceRadius, nearby, agentLayer);
+    for (engine::Collider* c : nearby) {
         engine::SceneObject* other = c->gameObject();
         if (other == gameObject() || c->transform()->IsChildOf(*transform())) continue;
         const Vector3 offset = other->transform()->position() - own;

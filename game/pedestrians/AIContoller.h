@@ -51,6 +51,8 @@ public:
     // Counted pedestrians still in the scene (dead ones included until they are removed).
     void AddMember(engine::SceneObject* pedestrian);
     int MembersInScene() const;
+    // The counted pedestrians in spawn order; entries of removed ones read empty.
+    const std::vector<engine::Ref<engine::SceneObject>>& Members() const { return members_; }
 
 private:
     void OnCreate() override;

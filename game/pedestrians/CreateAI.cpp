@@ -38,8 +38,10 @@ engine::SceneObject* CreateAI::TrySpawn(int areaIndex) {
     // The nearest point of the area can lie past the ring when the candidate fell near its edge.
     if (engine::Vector3::Distance(hit.position, around) > kSpawnRadius) return nullptr;
     // Dead bodies keep a trigger collider: they still claim their space.
-    for (engine::Collider* c : engine::Physics::OverlapSphere(hit.position, kPersonalSpace, engine::Physics::AllLayers,
-                                                              engine::QueryTriggerInteraction::Collide))
+    static std::vector<engine::Collider*> near;  // every emitter's attempts share one list
+    engine::Physics::OverlapSphereNonAlloc(hit.position, kPersonalSpace, near, engine::Physics::AllLayers,
+                                           engine::QueryTriggerInteraction::Collide);
+    for (engine::Collider* c : near)
         if (c->gameObject()->CompareTag("Human")) return nullptr;
 
     m->currentHumans += 1;

@@ -150,9 +150,14 @@ void TrafficSystem::SetVehicleCount(int count) {
 
 std::vector<TrafficVehicle*> TrafficSystem::Vehicles() const {
     std::vector<TrafficVehicle*> out;
+    VehiclesInto(out);
+    return out;
+}
+
+void TrafficSystem::VehiclesInto(std::vector<TrafficVehicle*>& out) const {
+    out.clear();
     for (const Agent& a : agents_)
         if (a.vehicle) out.push_back(a.vehicle.get());
-    return out;
 }
 
 int TrafficSystem::FindAgent(const engine::SceneObject* object) const {

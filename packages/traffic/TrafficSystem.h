@@ -88,6 +88,8 @@ public:
     int targetVehicleCount() const { return target_; }
     int VehicleCount() const { return static_cast<int>(agents_.size()); }
     std::vector<TrafficVehicle*> Vehicles() const;
+    // The same into the caller's list (cleared first), which keeps its storage between calls.
+    void VehiclesInto(std::vector<TrafficVehicle*>& out) const;
 
     // Takes the vehicle of `root` out of traffic (the object stays with the caller) and announces
     // its colliders as removed. False when `root` is not a vehicle of this system.

@@ -53,6 +53,7 @@ public:
     bool CalculatePath(Vector3 from, Vector3 to, int areaMask, NavMeshPath& path);
     bool Raycast(Vector3 from, Vector3 to, NavMeshHit& hit, int areaMask);
     NavMeshTriangulation CalculateTriangulation() const;
+    bool AreaBounds(int area, Vector3& min, Vector3& max);
     bool RandomPoint(int areaMask, NavMeshHit& hit);
 
     // ---- agents ----
@@ -63,6 +64,7 @@ public:
     bool Warp(NavMeshAgent& agent, Vector3 position);
     const dtCrowdAgent* CrowdAgent(const NavMeshAgent& agent) const;
     float RemainingDistance(const NavMeshAgent& agent);
+    bool RemainingDistanceExceeds(const NavMeshAgent& agent, float distance);
     // One crowd step of dt game seconds, then object poses follow their agents.
     void UpdateAgents(float dt);
 
@@ -116,6 +118,13 @@ private:
     };
     const RandomTable& RandomTableFor(int areaMask);
     std::vector<RandomTable> randomTables_;
+
+    // Per area: the box around its triangles, filled on first ask and dropped with the mesh.
+    struct AreaBox {
+        Vector3 min, max;
+        bool any = false;
+    };
+    std::vector<AreaBox> areaBoxes_;
 
     std::vector<Ref<NavMeshAgent>> agents_;
     // Scratch buffers kept between calls so queries allocate nothing.

@@ -95,6 +95,9 @@ struct BodyBackend {
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     std::vector<ColliderBackend*> members;   // in the order they joined
+    // Every member and trigger sits on the body's own object: an unchanged body pose then means
+    // nothing of the body moved, and a pose sync can pass it by. Worked out on each full sync.
+    bool collidersOnBody = false;
     std::vector<ColliderBackend*> children;  // members with a shape, by compound child index
     std::vector<ColliderBackend*> triggers;  // body triggers, in the order they joined
     bool inWorld = false;
@@ -272,6 +275,15 @@ struct WorldImpl {
     uint32_t nextSerial = 1;
     bool structureDirty = true;
     uint64_t syncedPoseVersion = 0;
+    // Static and character colliders, kept apart from the rest so that a pose sync (before every
+    // query) never walks the whole city: statics are looked at only when a transform they hang
+    // from moved (Transform::LatestWatchedVersion), characters every time.
+    std::vector<ColliderBackend*> staticPoses;
+    std::vector<ColliderBackend*> characterPoses;
+    bool poseListsDirty = true;
+    uint64_t syncedWatchedVersion = 0;
+    void RebuildPoseLists();
+    void SyncColliderPose(ColliderBackend& c);
     uint64_t seenLayerChanges = ~uint64_t{0};
     // Grows with every change of the world's make-up or settings; with the pose version it tells
     // whether anything happened since the last step.

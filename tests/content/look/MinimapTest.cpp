@@ -13,6 +13,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/core/GameDataAssets.h"
 #include "game/pedestrians/AICharacterControl.h"
+#include "game/pedestrians/AIContoller.h"
 #include "tests/support/HeadlessWorld.h"
 
 namespace {
@@ -163,6 +164,44 @@ TEST_F(MinimapSceneTest, PeopleNearThePlayerAreDotsAndTheDeadAreNot) {
     Step(2);
     map->Redraw();
     EXPECT_EQ(shownDots(), 2) << "the dead are not on the map";
+}
+
+
+// With a population in the scene the map takes its people from the population's list (a search of
+// the whole town would stall a frame): members near the player are dots, removed ones go.
+TEST_F(MinimapSceneTest, PeopleComeFromThePopulationWhenThereIsOne) {
+    engine::SceneObject* player = Make("Player");
+    player->SetTag("Player");
+    auto* population = Make("Pedestrians")->AddComponent<AIContoller>();
+    ASSERT_EQ(AIContoller::manager.get(), population);
+    content::hud::Minimap* map = nullptr;
+    {
+        engine::BuildScope scope;
+        auto* canvas = content::ui::Canvas("Hud");
+        map = content::hud::BuildMinimap(canvas->transform());
+    }
+    map->refreshEvery = 1;
+    map->rescanEvery = 1;
+    std::vector<engine::SceneObject*> members;
+    for (const Vector3& at : {Vector3(10, 0, 0), Vector3(0, 0, 30), Vector3(900, 0, 900)}) {
+        engine::SceneObject* o = Make("Person");
+        o->transform()->SetPosition(at);
+        o->AddComponent<AICharacterControl>();
+        population->AddMember(o);
+        members.push_back(o);
+    }
+    Make("Passer-by")->AddComponent<AICharacterControl>();  // at the player's feet, not counted
+    auto shownDots = [&] {
+        int n = 0;
+        for (auto& d : map->people) n += d->gameObject()->activeSelf();
+        return n;
+    };
+    map->Redraw();
+    EXPECT_EQ(shownDots(), 2) << "two near, one across the town, and only the population's";
+    engine::Destroy(members[0]);
+    Step(2);
+    map->Redraw();
+    EXPECT_EQ(shownDots(), 1) << "a removed member is not on the map";
 }
 
 }  // namespace

@@ -174,6 +174,23 @@ TEST_F(AnimatorTest, EventsFireOncePerCrossingAcrossLoopWraps) {
     for (auto& f : sink->fired) EXPECT_FLOAT_EQ(f.weight, 1.0f);
 }
 
+TEST_F(AnimatorTest, EventsAtTheSameTimeFireInTheOrderTheyWereAdded) {
+    auto c = IdleRun();
+    c->layers[0]
+        .states[1]
+        .AddEvent(0.3f, "Step", std::string("late"))
+        .AddEvent(0.2f, "Step", std::string("first"))
+        .AddEvent(0.2f, "Step", std::string("second"))
+        .AddEvent(0.2f, "Step", std::string("third"));
+    Animator* a = MakeAnimator(c);
+    auto* sink = a->gameObject()->AddComponent<EventSink>();
+    a->Play("Run");
+    Step(3);  // 0.375 s: past all four, in one update or several
+    std::vector<std::string> args;
+    for (auto& f : sink->fired) args.push_back(f.arg);
+    EXPECT_EQ(args, (std::vector<std::string>{"first", "second", "third", "late"}));
+}
+
 TEST_F(AnimatorTest, EventsOfANonLoopingStateFireOnceEvenAsTimeRunsPastTheEnd) {
     auto c = IdleRun();
     c->layers[0].states[2].AddEvent(0.5f, "Step", std::string("end"));

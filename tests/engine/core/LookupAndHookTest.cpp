@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Hook.h"
+#include "engine/core/MethodRegistry.h"
 #include "tests/support/HeadlessWorld.h"
 
 using namespace engine;
@@ -154,4 +155,41 @@ TEST(HookInvokeTest, NestedInvocationSeesRemovalsOfTheOuterOne) {
     hook.Invoke(0);
     EXPECT_EQ(calls, "a0a1b1b0");
     EXPECT_EQ(hook.ListenerCount(), 2);
+}
+
+namespace {
+// Passes a message on to another object from inside its own receiver, and records what it got.
+class Relay : public Component {
+public:
+    void Ping(std::string tag) {
+        got.push_back(tag);
+        if (next && tag == "outer") SendMessage(*next, "Ping", MethodArg(std::string("inner")));
+        if (removeOnPing) DestroyImmediate(removeOnPing);
+    }
+    std::vector<std::string> got;
+    SceneObject* next = nullptr;
+    Component* removeOnPing = nullptr;
+};
+}  // namespace
+
+TEST_F(LookupTest, MessagesSentFromInsideAReceiverReachTheirOwnReceiversAndTheOuterOneGoesOn) {
+    RegisterMethod<Relay, std::string>("Ping", &Relay::Ping);
+    SceneObject* a = Make("A");
+    SceneObject* b = Make("B");
+    auto* first = a->AddComponent<Relay>();
+    auto* second = a->AddComponent<Relay>();
+    auto* third = a->AddComponent<Relay>();
+    auto* far1 = b->AddComponent<Relay>();
+    auto* far2 = b->AddComponent<Relay>();
+    first->next = b;
+    second->removeOnPing = third;  // a receiver taking a later one away: that one is passed over
+    EXPECT_EQ(SendMessage(*a, "Ping", MethodArg(std::string("outer"))), 2);
+    EXPECT_EQ(first->got, (std::vector<std::string>{"outer"}));
+    EXPECT_EQ(second->got, (std::vector<std::string>{"outer"}));
+    EXPECT_EQ(far1->got, (std::vector<std::string>{"inner"}));
+    EXPECT_EQ(far2->got, (std::vector<std::string>{"inner"}));
+    // Sent again, the lists kept from the first time serve the same receivers.
+    EXPECT_EQ(SendMessage(*b, "Ping", MethodArg(std::string("again"))), 2);
+    EXPECT_EQ(far2->got, (std::vector<std::string>{"inner", "again"}));
+    EXPECT_EQ(SendMessage(*a, "Nothing"), 0);
 }

@@ -109,6 +109,24 @@ TEST_F(AgentTest, PendingPathThenArrival) {
     EXPECT_LT(a->velocity().Magnitude(), 0.1f);
 }
 
+TEST_F(AgentTest, RemainingDistanceExceedsAgreesWithRemainingDistanceAllTheWay) {
+    BuildWorld();
+    NavMeshAgent* a = Agent("Walker", {-5, 0, 3});
+    const float distances[] = {-1.0f, 0.0f, 0.3f, 2.0f, 8.0f, 40.0f};
+    auto agree = [&](const char* when) {
+        for (float d : distances)
+            EXPECT_EQ(a->RemainingDistanceExceeds(d), a->remainingDistance() > d) << when << ", " << d << " m";
+    };
+    agree("without a path");
+    ASSERT_TRUE(a->SetDestination({5, 0, -8}));
+    agree("pending");
+    for (int i = 0; i < 12 * 60; i += 20) {
+        Step(20);
+        agree("walking");
+    }
+    agree("arrived");
+}
+
 TEST_F(AgentTest, UnreachableDestinationGivesAPartialPath) {
     BuildWorld();
     NavMeshAgent* a = Agent("Walker", {0, 0, 0});

@@ -452,6 +452,37 @@ TEST_F(NavWorldTest, TriangulationCarriesBothAreas) {
     EXPECT_NEAR(areaOf[NavMesh::WalkableArea], 18.8f * 18.8f - 2 * 18.8f - 16.0f + 2.8f * 2.8f, 12.0f);
 }
 
+TEST_F(NavWorldTest, AreaBoundsBoxTheAreasTrianglesUntilTheMeshGoes) {
+    BuildWorld();
+    const engine::NavMeshTriangulation tri = NavMesh::CalculateTriangulation();
+    Vector3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+    for (size_t t = 0; t < tri.areas.size(); ++t) {
+        if (tri.areas[t] != nav_test::kFootpathArea) continue;
+        for (size_t k = 0; k < 3; ++k) {
+            const Vector3 v = tri.vertices[static_cast<size_t>(tri.indices[t * 3 + k])];
+            lo = Vector3::Min(lo, v);
+            hi = Vector3::Max(hi, v);
+        }
+    }
+    for (int round = 0; round < 2; ++round) {  // the second answer comes from what was kept
+        Vector3 min, max;
+        ASSERT_TRUE(NavMesh::AreaBounds(nav_test::kFootpathArea, min, max));
+        EXPECT_EQ(min, lo);
+        EXPECT_EQ(max, hi);
+    }
+    Vector3 untouched(1, 2, 3), alsoUntouched(4, 5, 6);
+    for (int area : {NavMesh::GetAreaFromName("Road"), -1, NavMesh::AreaCount})
+        EXPECT_FALSE(NavMesh::AreaBounds(area, untouched, alsoUntouched)) << area;
+    EXPECT_EQ(untouched, Vector3(1, 2, 3));
+    EXPECT_EQ(alsoUntouched, Vector3(4, 5, 6));
+    NavMesh::Clear();
+    EXPECT_FALSE(NavMesh::AreaBounds(nav_test::kFootpathArea, untouched, alsoUntouched)) << "gone with the mesh";
+    ASSERT_TRUE(NavMesh::Build());
+    Vector3 min, max;
+    ASSERT_TRUE(NavMesh::AreaBounds(nav_test::kFootpathArea, min, max)) << "worked out again for the new mesh";
+    EXPECT_EQ(min, lo);
+}
+
 TEST_F(NavWorldTest, RandomPointsAreSeededAndHonourTheMask) {
     BuildWorld();
     engine::Random::InitState(77);
@@ -482,6 +513,8 @@ TEST(NavMeshWithoutMesh, QueriesFailCleanly) {
     EXPECT_FALSE(NavMesh::CalculatePath({0, 0, 0}, {1, 0, 0}, NavMesh::AllAreas, path));
     EXPECT_EQ(path.status, NavMeshPathStatus::PathInvalid);
     EXPECT_TRUE(NavMesh::CalculateTriangulation().vertices.empty());
+    Vector3 min, max;
+    EXPECT_FALSE(NavMesh::AreaBounds(0, min, max));
     EXPECT_FALSE(NavMesh::HasMesh());
     EXPECT_EQ(NavMesh::GetAreaFromName("Jump"), 2);
 }

@@ -227,6 +227,29 @@ TEST_F(PhysicsTest, OverlapSphereAndCheckSphere) {
               1u);
 }
 
+TEST_F(PhysicsTest, OverlapSphereNonAllocFillsTheCallersListLikeOverlapSphere) {
+    Box("A", {1, 0, 0});
+    Make("B", {0, 0, -1.2f})->AddComponent<SphereCollider>();
+    SceneObject* zone = Box("Zone", {-1, 0, 0});
+    zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    struct Case {
+        Vector3 at;
+        float radius;
+        QueryTriggerInteraction triggers;
+        size_t count;
+    };
+    const Case cases[] = {{{0, 0, 0}, 1.0f, QueryTriggerInteraction::Ignore, 2},
+                          {{0, 0, 0}, 1.0f, QueryTriggerInteraction::Collide, 3},
+                          {{0, 0, 20}, 1.0f, QueryTriggerInteraction::Collide, 0},
+                          {{0, 0, 0}, -1.0f, QueryTriggerInteraction::Collide, 0}};
+    std::vector<Collider*> list(5, nullptr);  // whatever was in it goes
+    for (const Case& c : cases) {
+        const int n = Physics::OverlapSphereNonAlloc(c.at, c.radius, list, Physics::AllLayers, c.triggers);
+        EXPECT_EQ(static_cast<size_t>(n), c.count) << c.radius;
+        EXPECT_EQ(list, Physics::OverlapSphere(c.at, c.radius, Physics::AllLayers, c.triggers)) << "same colliders, same order";
+    }
+}
+
 TEST_F(PhysicsTest, MovingAStaticColliderMovesItForQueries) {
     SceneObject* parent = Make("Parent");
     SceneObject* box = Box("Box", {0, 0, 10});
@@ -243,6 +266,30 @@ TEST_F(PhysicsTest, MovingAStaticColliderMovesItForQueries) {
     parent->transform()->SetLocalScale({1, 1, 2});  // and so does scaling it
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::forward, hit));
     EXPECT_NEAR(hit.distance, 34.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, AStaticColliderFollowsItsNewParentAfterAQueryHasSeenIt) {
+    SceneObject* box = Box("Box", {0, 0, 10});
+    SceneObject* carrier = Make("Carrier", {0, 0, 30});  // never an ancestor of a collider before
+    SceneObject* mover = Box("Mover", {3, 0, 0});
+    mover->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::forward, hit));
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
+    box->transform()->SetParent(carrier->transform());
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::forward, hit));
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-4f) << "reparenting keeps the world pose";
+    // Only moving things move for a while: the static box stays where it is for every query.
+    for (int i = 0; i < 3; ++i) {
+        mover->transform()->SetPosition({3, 0, static_cast<float>(i)});
+        ASSERT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::forward, hit));
+        EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
+        ASSERT_TRUE(Physics::Raycast({3, 0, -5}, Vector3::forward, hit));
+        EXPECT_NEAR(hit.distance, 4.5f + static_cast<float>(i), 1e-4f) << "the moving body is seen where it is";
+    }
+    carrier->transform()->SetPosition({0, 0, 40});  // the new parent carries it
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::forward, hit));
+    EXPECT_NEAR(hit.distance, 19.5f, 1e-4f);
 }
 
 TEST_F(PhysicsTest, EditsToAColliderTakeEffectForQueriesAtOnce) {

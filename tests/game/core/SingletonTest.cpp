@@ -122,3 +122,23 @@ TEST_F(SingletonTest, DuringQuitTypesThatNeverHadAnInstanceAnswerNothingEither) 
     NeverMadeManager::ResetForTests();
     NeverMadeKeptManager::ResetForTests();
 }
+
+TEST_F(SingletonTest, ASecondGameSessionInTheProcessFindsItsManagersAgain) {
+    Make("m")->AddComponent<SceneManagerThing>()->tag = 1;
+    KeptManager::GetInstance()->tag = 1;
+    engine().Shutdown();
+    ASSERT_EQ(SceneManagerThing::GetInstance(), nullptr);
+    {
+        Engine second;  // the next session, as a benchmark or a test runner starts one
+        auto* placed = SceneObject::Create("m")->AddComponent<SceneManagerThing>();
+        placed->tag = 2;
+        EXPECT_EQ(SceneManagerThing::GetInstance(), placed);
+        EXPECT_EQ(SceneManagerThing::ExistingInstance(), placed);
+        KeptManager* kept = KeptManager::GetInstance();
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->tag, 0) << "a new one, not the first session's";
+        second.Shutdown();
+        EXPECT_EQ(SceneManagerThing::GetInstance(), nullptr) << "its own quit still holds";
+        EXPECT_EQ(KeptManager::GetInstance(), nullptr);
+    }
+}
