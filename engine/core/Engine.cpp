@@ -12,6 +12,63 @@ namespace {
 Engine* g_current = nullptr;
 }
 
+namespace {
+// Snapshots of component and child lists, walked while callbacks may change the lists. A walk
+// nested in another (a callback that activates or destroys more) gets a vector of its own; the
+// vectors are kept, so toggling objects in play allocates nothing for them.
+template <class T>
+class SnapshotPool {
+public:
+    class Lease {
+    public:
+        Lease(SnapshotPool& pool, std::vector<T>& v) : pool_(pool), v_(v) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() {
+            v_.clear();
+            --pool_.depth_;
+        }
+        typename std::vector<T>::iterator begin() { return v_.begin(); }
+        typename std::vector<T>::iterator end() { return v_.end(); }
+        std::vector<T>& operator*() { return v_; }
+        std::vector<T>* operator->() { return &v_; }
+
+    private:
+        SnapshotPool& pool_;
+        std::vector<T>& v_;
+    };
+    std::vector<T>& Push() {
+        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<std::vector<T>>());
+        return *pool_[depth_++];
+    }
+
+private:
+    std::vector<std::unique_ptr<std::vector<T>>> pool_;  // by pointer: a lease's vector never moves
+    size_t depth_ = 0;
+};
+
+// An empty vector to work in, given back (still allocated) when the lease ends.
+template <class T>
+typename SnapshotPool<T>::Lease Scratch() {
+    static SnapshotPool<T> pool;
+    return typename SnapshotPool<T>::Lease(pool, pool.Push());
+}
+
+SnapshotPool<Ref<Component>>::Lease ComponentRefs(const SceneObject& o) {
+    static SnapshotPool<Ref<Component>> pool;
+    std::vector<Ref<Component>>& v = pool.Push();
+    for (const auto& c : o.components()) v.emplace_back(c.get());
+    return SnapshotPool<Ref<Component>>::Lease(pool, v);
+}
+
+SnapshotPool<Ref<SceneObject>>::Lease ChildRefs(const Transform& t) {
+    static SnapshotPool<Ref<SceneObject>> pool;
+    std::vector<Ref<SceneObject>>& v = pool.Push();
+    for (Transform* ch : t.children()) v.emplace_back(ch->gameObject());
+    return SnapshotPool<Ref<SceneObject>>::Lease(pool, v);
+}
+}  // namespace
+
 Engine::Engine() : routines_(std::make_unique<RoutineScheduler>()) {
     previous_ = g_current;
     g_current = this;
@@ -109,7 +166,11 @@ void Engine::UnloadSceneObjects(Scene& scene) {
     for (auto& s : systems_) s->OnSceneUnloading(scene);
     // Disable first for the whole scene, then destroy: a destroy callback may still look at
     // other objects of the scene, and none of them is still listening for events by then.
-    DestroyTrees(std::vector<SceneObject*>(scene.GetRootGameObjects()));
+    {
+        auto roots = Scratch<SceneObject*>();
+        roots->assign(scene.GetRootGameObjects().begin(), scene.GetRootGameObjects().end());
+        DestroyTrees(*roots);
+    }
     FlushDestroys();
     // Objects made by those callbacks (a wreck left behind, an effect spawned on disable) landed
     // in this scene too; they go with it rather than outlive the scene they point into.
@@ -159,8 +220,8 @@ void Engine::DoSceneChange(int buildIndex) {
 
 // ---------------- object lifecycle ----------------
 void Engine::RegisterObject(std::unique_ptr<SceneObject> obj) {
-    int32_t id = obj->GetInstanceID();
-    objects_[id] = std::move(obj);
+    obj->objectSlot_ = static_cast<int32_t>(objects_.size());
+    objects_.push_back(std::move(obj));
 }
 
 void Engine::BeginBuild() { ++buildDepth_; }
@@ -205,53 +266,6 @@ void Engine::OnComponentAttached(Component& c) {
     }
 }
 
-namespace {
-// Snapshots of component and child lists, walked while callbacks may change the lists. A walk
-// nested in another (a callback that activates or destroys more) gets a vector of its own; the
-// vectors are kept, so toggling objects in play allocates nothing for them.
-template <class T>
-class SnapshotPool {
-public:
-    class Lease {
-    public:
-        Lease(SnapshotPool& pool, std::vector<T>& v) : pool_(pool), v_(v) {}
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        ~Lease() {
-            v_.clear();
-            --pool_.depth_;
-        }
-        typename std::vector<T>::iterator begin() { return v_.begin(); }
-        typename std::vector<T>::iterator end() { return v_.end(); }
-
-    private:
-        SnapshotPool& pool_;
-        std::vector<T>& v_;
-    };
-    std::vector<T>& Push() {
-        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<std::vector<T>>());
-        return *pool_[depth_++];
-    }
-
-private:
-    std::vector<std::unique_ptr<std::vector<T>>> pool_;  // by pointer: a lease's vector never moves
-    size_t depth_ = 0;
-};
-
-SnapshotPool<Ref<Component>>::Lease ComponentRefs(const SceneObject& o) {
-    static SnapshotPool<Ref<Component>> pool;
-    std::vector<Ref<Component>>& v = pool.Push();
-    for (const auto& c : o.components()) v.emplace_back(c.get());
-    return SnapshotPool<Ref<Component>>::Lease(pool, v);
-}
-
-SnapshotPool<Ref<SceneObject>>::Lease ChildRefs(const Transform& t) {
-    static SnapshotPool<Ref<SceneObject>> pool;
-    std::vector<Ref<SceneObject>>& v = pool.Push();
-    for (Transform* ch : t.children()) v.emplace_back(ch->gameObject());
-    return SnapshotPool<Ref<SceneObject>>::Lease(pool, v);
-}
-}  // namespace
 
 void Engine::AwakenSubtree(SceneObject& obj) {
     if (obj.destroyPending_ || !obj.activeInHierarchy()) return;
@@ -369,6 +383,7 @@ void Engine::FlushDestroys() {
         }
     }
     CompactRegistry();
+    CompactObjects();
 }
 
 void Engine::RegisterCreated(Component& c) {
@@ -430,6 +445,18 @@ void Engine::CompactRegistry() {
     registryHoles_ = 0;
 }
 
+void Engine::CompactObjects() {
+    if (objectHoles_ == 0 || objectHoles_ * 4 < objects_.size()) return;
+    size_t out = 0;
+    for (auto& o : objects_) {
+        if (!o) continue;
+        o->objectSlot_ = static_cast<int32_t>(out);
+        objects_[out++] = std::move(o);
+    }
+    objects_.resize(out);
+    objectHoles_ = 0;
+}
+
 namespace {
 void CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
     out.push_back(&o);
@@ -437,18 +464,26 @@ void CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
 }
 }  // namespace
 
-void Engine::DestroyNow(SceneObject& obj) { DestroyTrees({&obj}); }
+void Engine::DestroyNow(SceneObject& obj) {
+    SceneObject* one = &obj;
+    DestroyTrees(std::span<SceneObject* const>(&one, 1));
+}
 
-void Engine::DestroyTrees(const std::vector<SceneObject*>& roots) {
-    std::vector<Ref<SceneObject>> tops;
-    std::vector<SceneObject*> subtree;
+void Engine::DestroyTrees(std::span<SceneObject* const> roots) {
+    // Scratch vectors kept from earlier destroys: a destroy allocates nothing of its own.
+    auto topsLease = Scratch<Ref<SceneObject>>();
+    auto subtreeLease = Scratch<SceneObject*>();
+    auto refsLease = Scratch<Ref<SceneObject>>();
+    std::vector<Ref<SceneObject>>& tops = *topsLease;
+    std::vector<SceneObject*>& subtree = *subtreeLease;
+    std::vector<Ref<SceneObject>>& refs = *refsLease;
     for (SceneObject* r : roots) {
-        if (!r || objects_.find(r->GetInstanceID()) == objects_.end()) continue;  // already gone
+        if (!r || r->objectSlot_ < 0) continue;  // already gone
         tops.emplace_back(r);
         CollectSubtree(*r, subtree);
     }
     if (tops.empty()) return;
-    std::vector<Ref<SceneObject>> refs(subtree.begin(), subtree.end());
+    refs.assign(subtree.begin(), subtree.end());
     for (SceneObject* o : subtree) o->destroyPending_ = true;
     // Disable everything first, then destroy callbacks, then free. Every step goes through
     // references, because any callback may destroy something of the same trees at once.
@@ -480,26 +515,32 @@ void Engine::DestroyTrees(const std::vector<SceneObject*>& roots) {
     }
     // Children the callbacks hung under a dying object would be left pointing at a freed parent:
     // they go too, while their parent still exists to be unlinked from.
-    std::vector<SceneObject*> newcomers;
-    for (auto& r : refs)
-        if (SceneObject* o = r.get())
-            for (Transform* t : o->transform_->children())
-                if (!t->gameObject()->destroyPending_) newcomers.push_back(t->gameObject());
-    if (!newcomers.empty()) DestroyTrees(newcomers);
+    {
+        auto newcomers = Scratch<SceneObject*>();
+        for (auto& r : refs)
+            if (SceneObject* o = r.get())
+                for (Transform* t : o->transform_->children())
+                    if (!t->gameObject()->destroyPending_) newcomers->push_back(t->gameObject());
+        if (!newcomers->empty()) DestroyTrees(*newcomers);
+    }
     UnlinkTops(tops);
     for (auto& r : refs)
         if (SceneObject* o = r.get())
             for (auto& c : o->components_) UnregisterCreated(*c);
     for (auto& r : refs)
-        if (SceneObject* o = r.get()) objects_.erase(o->GetInstanceID());
+        if (SceneObject* o = r.get()) {
+            std::unique_ptr<SceneObject> gone = std::move(objects_[static_cast<size_t>(o->objectSlot_)]);
+            o->objectSlot_ = -1;
+            ++objectHoles_;
+        }
 }
 
 void Engine::UnlinkTops(const std::vector<Ref<SceneObject>>& tops) {
     // Every tree leaves its parent's child list or its scene's root list. Many trees usually share
     // one list (a scene torn down, a street of props), so each list is filtered once, not once per
     // tree.
-    std::vector<SceneObject*> leaving;
-    leaving.reserve(tops.size());
+    auto leavingLease = Scratch<SceneObject*>();
+    std::vector<SceneObject*>& leaving = *leavingLease;
     for (const auto& top : tops)
         if (SceneObject* root = top.get()) {
             root->leaving_ = true;

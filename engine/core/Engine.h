@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -126,7 +127,7 @@ public:
     // Visits every object of the loaded scenes in scene order (persistent scene first, then the
     // active scene), depth-first.
     void ForEachObject(const std::function<bool(SceneObject&)>& fn, bool includeInactive) const;
-    int ObjectCount() const { return static_cast<int>(objects_.size()); }
+    int ObjectCount() const { return static_cast<int>(objects_.size() - objectHoles_); }
     // Grows with every object or component destroyed: a system holding references can skip
     // pruning them while it stays the same.
     uint64_t DestroyCount() const { return destroyCount_; }
@@ -193,7 +194,7 @@ private:
     void RunTimers();
     void FlushDestroys();
     void DestroyNow(SceneObject& obj);
-    void DestroyTrees(const std::vector<SceneObject*>& roots);  // all disabled before any is destroyed
+    void DestroyTrees(std::span<SceneObject* const> roots);  // all disabled before any is destroyed
     void DestroyComponentNow(Component& c);
     void DoSceneChange(int buildIndex);
     void UnloadSceneObjects(Scene& scene);
@@ -209,10 +210,14 @@ private:
     int pendingScene_ = -1;
     std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
 
-    std::unordered_map<int32_t, std::unique_ptr<SceneObject>> objects_;
+    // Every object, creation order; a destroyed one leaves a hole (constant work), closed once holes
+    // are a sizeable share.
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    size_t objectHoles_ = 0;
     void RegisterCreated(Component& c);
     void UnregisterCreated(Component& c);
     void CompactRegistry();
+    void CompactObjects();
     void UnlinkTops(const std::vector<Ref<SceneObject>>& tops);
 
     std::vector<Component*> components_;  // every created (awakened) component, creation order; holes are null
