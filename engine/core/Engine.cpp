@@ -485,34 +485,44 @@ void Engine::DestroyTrees(std::span<SceneObject* const> roots) {
     if (tops.empty()) return;
     refs.assign(subtree.begin(), subtree.end());
     for (SceneObject* o : subtree) o->destroyPending_ = true;
-    // Disable everything first, then destroy callbacks, then free. Every step goes through
-    // references, because any callback may destroy something of the same trees at once.
-    for (auto& r : refs) {
-        SceneObject* o = r.get();
-        if (!o) continue;
-        for (const Ref<Component>& ref : ComponentRefs(*o)) {
-            Component* c = ref.get();
-            if (!c) continue;
-            if (c->hostedRoutine_) routines_->StopAllOf(c);
-            if (c->enableCalled_) {
-                c->enableCalled_ = false;
-                c->OnDisable();
-            }
+    // Disable everything first, then destroy callbacks, then free. Objects are held by reference,
+    // because any callback may destroy something of the same trees at once. Components are walked
+    // by position, which stays valid as long as nothing is freed; once a callback frees anything,
+    // the rest of that object is walked over references (both steps may safely meet a component
+    // twice). Components added by the callbacks are left alone, as they were not there when the
+    // walk began.
+    auto eachComponent = [this](SceneObject& o, const Ref<SceneObject>& self, auto&& step) {
+        const uint64_t freesBefore = frees_;
+        const int32_t newerFrom = PeekNextInstanceID();
+        const size_t n = o.components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            step(o, *o.components_[i]);
+            if (frees_ == freesBefore) continue;
+            if (!self) return;
+            for (const Ref<Component>& ref : ComponentRefs(o))
+                if (Component* c = ref.get(); c && c->GetInstanceID() < newerFrom) step(o, *c);
+            return;
         }
-    }
-    for (auto& r : refs) {
-        SceneObject* o = r.get();
-        if (!o) continue;
-        for (const Ref<Component>& ref : ComponentRefs(*o)) {
-            Component* c = ref.get();
-            if (!c || c->destroyed_) continue;
-            c->destroyed_ = true;
-            o->ComponentsChanged();
-            if (c->hostedRoutine_) routines_->StopAllOf(c);
-            if (c->hadTimer_) CancelTimersOf(c);
-            if (c->created_) c->OnDestroy();
+    };
+    auto disable = [this](SceneObject&, Component& c) {
+        if (c.hostedRoutine_) routines_->StopAllOf(&c);
+        if (c.enableCalled_) {
+            c.enableCalled_ = false;
+            c.OnDisable();
         }
-    }
+    };
+    auto destroy = [this](SceneObject& o, Component& c) {
+        if (c.destroyed_) return;
+        c.destroyed_ = true;
+        o.ComponentsChanged();
+        if (c.hostedRoutine_) routines_->StopAllOf(&c);
+        if (c.hadTimer_) CancelTimersOf(&c);
+        if (c.created_) c.OnDestroy();
+    };
+    for (auto& r : refs)
+        if (SceneObject* o = r.get()) eachComponent(*o, r, disable);
+    for (auto& r : refs)
+        if (SceneObject* o = r.get()) eachComponent(*o, r, destroy);
     // Children the callbacks hung under a dying object would be left pointing at a freed parent:
     // they go too, while their parent still exists to be unlinked from.
     {
@@ -525,13 +535,12 @@ void Engine::DestroyTrees(std::span<SceneObject* const> roots) {
     }
     UnlinkTops(tops);
     for (auto& r : refs)
-        if (SceneObject* o = r.get())
-            for (auto& c : o->components_) UnregisterCreated(*c);
-    for (auto& r : refs)
         if (SceneObject* o = r.get()) {
+            for (auto& c : o->components_) UnregisterCreated(*c);
             std::unique_ptr<SceneObject> gone = std::move(objects_[static_cast<size_t>(o->objectSlot_)]);
             o->objectSlot_ = -1;
             ++objectHoles_;
+            ++frees_;
         }
 }
 
@@ -583,6 +592,7 @@ void Engine::DestroyComponentNow(Component& c) {
     if (c.hadTimer_) CancelTimersOf(&c);
     if (c.created_) c.OnDestroy();
     UnregisterCreated(c);
+    ++frees_;
     SceneObject* owner = c.owner_;
     auto& v = owner->components_;
     for (auto it = v.begin(); it != v.end(); ++it)

@@ -232,6 +232,7 @@ private:
     size_t callHoles_[3] = {0, 0, 0};
     int walkingCallLists_ = 0;
     uint64_t destroyCount_ = 0;
+    uint64_t frees_ = 0;  // objects and components whose memory went (a walk by position must stop)
     // Components waiting for their first frame, held by reference so an immediate destroy needs
     // no search. Those not yet enabled wait apart and are looked at again only after an enable.
     std::vector<Ref<Component>> startQueue_;
