@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 
 #include "engine/core/Log.h"
@@ -392,13 +393,13 @@ void Engine::RegisterCreated(Component& c) {
     for (int l = 0; l < 3; ++l) {
         c.callSlot_[l] = static_cast<int32_t>(callLists_[l].size());
         callLists_[l].push_back(&c);
-        callMayRun_[l].push_back(1);
+        SetMayRun(l, static_cast<size_t>(c.callSlot_[l]), true);
     }
 }
 
 void Engine::MarkMayRun(Component& c) {
     for (int l = 0; l < 3; ++l)
-        if (c.callSlot_[l] >= 0) callMayRun_[l][static_cast<size_t>(c.callSlot_[l])] = 1;
+        if (c.callSlot_[l] >= 0) SetMayRun(l, static_cast<size_t>(c.callSlot_[l]), true);
 }
 
 void Engine::UnregisterCreated(Component& c) {
@@ -421,17 +422,18 @@ void Engine::CompactRegistry() {
     for (int l = 0; l < 3 && walkingCallLists_ == 0; ++l) {
         std::vector<Component*>& calls = callLists_[l];
         if (callHoles_[l] == 0 || callHoles_[l] * 4 < calls.size()) continue;
-        std::vector<uint8_t>& may = callMayRun_[l];
         size_t out = 0;
         for (size_t i = 0; i < calls.size(); ++i) {
             Component* c = calls[i];
             if (!c) continue;
+            const bool mayRun = MayRun(l, i);
             c->callSlot_[l] = static_cast<int32_t>(out);
-            may[out] = may[i];
-            calls[out++] = c;
+            calls[out] = c;
+            SetMayRun(l, out++, mayRun);
         }
         calls.resize(out);
-        may.resize(out);
+        callMayRun_[l].resize((out + 63) / 64);
+        if (out % 64 != 0) callMayRun_[l].back() &= (uint64_t{1} << (out % 64)) - 1;
         callHoles_[l] = 0;
     }
     if (registryHoles_ == 0 || registryHoles_ * 4 < components_.size()) return;
@@ -647,26 +649,36 @@ void Engine::RunComponents(CallList list) {
     const uint8_t unused = kUnusedBit[list];
     ++walkingCallLists_;
     const size_t n = calls.size();  // components created during the walk are first called next time
-    std::vector<uint8_t>& may = callMayRun_[list];
-    for (size_t i = 0; i < n; ++i) {
-        if (!may[i]) continue;
-        Component* c = calls[i];
-        if (!c) continue;
-        if (!c->started_ || !c->enableCalled_ || c->destroyed_) {
-            may[i] = 0;
-            continue;
-        }
-        switch (list) {
-            case kFixedList: c->OnFixedUpdate(); break;
-            case kUpdateList: c->OnUpdate(); break;
-            case kLateList: c->OnLateUpdate(); break;
-        }
-        // Still here (a destroy during the call leaves a hole) and found to have no such callback:
-        // it leaves the list for good.
-        if (calls[i] == c && (c->unusedCallbacks_ & unused)) {
-            calls[i] = nullptr;
-            c->callSlot_[list] = -1;
-            ++callHoles_[list];
+    std::vector<uint64_t>& may = callMayRun_[list];
+    // Only entries whose bit is set are looked at, a word of 64 at a time. The word is read again
+    // after every call, as a callback may switch entries further on (but not yet walked) on or off.
+    for (size_t word = 0, words = (n + 63) / 64; word < words; ++word) {
+        const uint64_t inRange = (word + 1) * 64 <= n ? ~uint64_t{0} : (uint64_t{1} << (n % 64)) - 1;
+        for (uint64_t from = ~uint64_t{0};;) {
+            const uint64_t pending = may[word] & inRange & from;
+            if (!pending) break;
+            const int bit = std::countr_zero(pending);
+            from = bit == 63 ? 0 : ~uint64_t{0} << (bit + 1);
+            const uint64_t mask = uint64_t{1} << bit;
+            const size_t i = word * 64 + static_cast<size_t>(bit);
+            Component* c = calls[i];
+            if (!c || !c->started_ || !c->enableCalled_ || c->destroyed_) {
+                may[word] &= ~mask;
+                continue;
+            }
+            switch (list) {
+                case kFixedList: c->OnFixedUpdate(); break;
+                case kUpdateList: c->OnUpdate(); break;
+                case kLateList: c->OnLateUpdate(); break;
+            }
+            // Still here (a destroy during the call leaves a hole) and found to have no such
+            // callback: it leaves the list for good.
+            if (calls[i] == c && (c->unusedCallbacks_ & unused)) {
+                calls[i] = nullptr;
+                c->callSlot_[list] = -1;
+                ++callHoles_[list];
+                may[word] &= ~mask;
+            }
         }
     }
     --walkingCallLists_;

@@ -225,10 +225,19 @@ private:
     // Components that may use each per-step callback, creation order; those found not to use it
     // leave, so idle scenery costs nothing per frame. Holes are null.
     std::vector<Component*> callLists_[3];
-    // Beside each entry: 0 once the walk found it not started, disabled or inactive. Such a one is
-    // passed over without reading the component (a city keeps thousands switched off) until it is
-    // enabled or started again (MarkMayRun).
-    std::vector<uint8_t> callMayRun_[3];
+    // Beside each entry, a bit: clear once the walk found it not started, disabled or inactive (or
+    // found a hole). Such a one is passed over without reading the component (a city keeps
+    // thousands switched off), 64 to a word, until it is enabled or started again (MarkMayRun).
+    std::vector<uint64_t> callMayRun_[3];  // one bit an entry
+    bool MayRun(int list, size_t i) const { return (callMayRun_[list][i / 64] >> (i % 64)) & 1; }
+    void SetMayRun(int list, size_t i, bool on) {
+        std::vector<uint64_t>& bits = callMayRun_[list];
+        if (bits.size() <= i / 64) bits.resize(i / 64 + 1, 0);
+        if (on)
+            bits[i / 64] |= uint64_t{1} << (i % 64);
+        else
+            bits[i / 64] &= ~(uint64_t{1} << (i % 64));
+    }
     size_t callHoles_[3] = {0, 0, 0};
     int walkingCallLists_ = 0;
     uint64_t destroyCount_ = 0;
