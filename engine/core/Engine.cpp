@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 
 #include "engine/core/Log.h"
@@ -11,6 +12,63 @@ namespace engine {
 namespace {
 Engine* g_current = nullptr;
 }
+
+namespace {
+// Snapshots of component and child lists, walked while callbacks may change the lists. A walk
+// nested in another (a callback that activates or destroys more) gets a vector of its own; the
+// vectors are kept, so toggling objects in play allocates nothing for them.
+template <class T>
+class SnapshotPool {
+public:
+    class Lease {
+    public:
+        Lease(SnapshotPool& pool, std::vector<T>& v) : pool_(pool), v_(v) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() {
+            v_.clear();
+            --pool_.depth_;
+        }
+        typename std::vector<T>::iterator begin() { return v_.begin(); }
+        typename std::vector<T>::iterator end() { return v_.end(); }
+        std::vector<T>& operator*() { return v_; }
+        std::vector<T>* operator->() { return &v_; }
+
+    private:
+        SnapshotPool& pool_;
+        std::vector<T>& v_;
+    };
+    std::vector<T>& Push() {
+        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<std::vector<T>>());
+        return *pool_[depth_++];
+    }
+
+private:
+    std::vector<std::unique_ptr<std::vector<T>>> pool_;  // by pointer: a lease's vector never moves
+    size_t depth_ = 0;
+};
+
+// An empty vector to work in, given back (still allocated) when the lease ends.
+template <class T>
+typename SnapshotPool<T>::Lease Scratch() {
+    static SnapshotPool<T> pool;
+    return typename SnapshotPool<T>::Lease(pool, pool.Push());
+}
+
+SnapshotPool<Ref<Component>>::Lease ComponentRefs(const SceneObject& o) {
+    static SnapshotPool<Ref<Component>> pool;
+    std::vector<Ref<Component>>& v = pool.Push();
+    for (const auto& c : o.components()) v.emplace_back(c.get());
+    return SnapshotPool<Ref<Component>>::Lease(pool, v);
+}
+
+SnapshotPool<Ref<SceneObject>>::Lease ChildRefs(const Transform& t) {
+    static SnapshotPool<Ref<SceneObject>> pool;
+    std::vector<Ref<SceneObject>>& v = pool.Push();
+    for (Transform* ch : t.children()) v.emplace_back(ch->gameObject());
+    return SnapshotPool<Ref<SceneObject>>::Lease(pool, v);
+}
+}  // namespace
 
 Engine::Engine() : routines_(std::make_unique<RoutineScheduler>()) {
     previous_ = g_current;
@@ -109,7 +167,11 @@ void Engine::UnloadSceneObjects(Scene& scene) {
     for (auto& s : systems_) s->OnSceneUnloading(scene);
     // Disable first for the whole scene, then destroy: a destroy callback may still look at
     // other objects of the scene, and none of them is still listening for events by then.
-    DestroyTrees(std::vector<SceneObject*>(scene.GetRootGameObjects()));
+    {
+        auto roots = Scratch<SceneObject*>();
+        roots->assign(scene.GetRootGameObjects().begin(), scene.GetRootGameObjects().end());
+        DestroyTrees(*roots);
+    }
     FlushDestroys();
     // Objects made by those callbacks (a wreck left behind, an effect spawned on disable) landed
     // in this scene too; they go with it rather than outlive the scene they point into.
@@ -159,8 +221,8 @@ void Engine::DoSceneChange(int buildIndex) {
 
 // ---------------- object lifecycle ----------------
 void Engine::RegisterObject(std::unique_ptr<SceneObject> obj) {
-    int32_t id = obj->GetInstanceID();
-    objects_[id] = std::move(obj);
+    obj->objectSlot_ = static_cast<int32_t>(objects_.size());
+    objects_.push_back(std::move(obj));
 }
 
 void Engine::BeginBuild() { ++buildDepth_; }
@@ -205,53 +267,6 @@ void Engine::OnComponentAttached(Component& c) {
     }
 }
 
-namespace {
-// Snapshots of component and child lists, walked while callbacks may change the lists. A walk
-// nested in another (a callback that activates or destroys more) gets a vector of its own; the
-// vectors are kept, so toggling objects in play allocates nothing for them.
-template <class T>
-class SnapshotPool {
-public:
-    class Lease {
-    public:
-        Lease(SnapshotPool& pool, std::vector<T>& v) : pool_(pool), v_(v) {}
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        ~Lease() {
-            v_.clear();
-            --pool_.depth_;
-        }
-        typename std::vector<T>::iterator begin() { return v_.begin(); }
-        typename std::vector<T>::iterator end() { return v_.end(); }
-
-    private:
-        SnapshotPool& pool_;
-        std::vector<T>& v_;
-    };
-    std::vector<T>& Push() {
-        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<std::vector<T>>());
-        return *pool_[depth_++];
-    }
-
-private:
-    std::vector<std::unique_ptr<std::vector<T>>> pool_;  // by pointer: a lease's vector never moves
-    size_t depth_ = 0;
-};
-
-SnapshotPool<Ref<Component>>::Lease ComponentRefs(const SceneObject& o) {
-    static SnapshotPool<Ref<Component>> pool;
-    std::vector<Ref<Component>>& v = pool.Push();
-    for (const auto& c : o.components()) v.emplace_back(c.get());
-    return SnapshotPool<Ref<Component>>::Lease(pool, v);
-}
-
-SnapshotPool<Ref<SceneObject>>::Lease ChildRefs(const Transform& t) {
-    static SnapshotPool<Ref<SceneObject>> pool;
-    std::vector<Ref<SceneObject>>& v = pool.Push();
-    for (Transform* ch : t.children()) v.emplace_back(ch->gameObject());
-    return SnapshotPool<Ref<SceneObject>>::Lease(pool, v);
-}
-}  // namespace
 
 void Engine::AwakenSubtree(SceneObject& obj) {
     if (obj.destroyPending_ || !obj.activeInHierarchy()) return;
@@ -369,6 +384,7 @@ void Engine::FlushDestroys() {
         }
     }
     CompactRegistry();
+    CompactObjects();
 }
 
 void Engine::RegisterCreated(Component& c) {
@@ -377,13 +393,13 @@ void Engine::RegisterCreated(Component& c) {
     for (int l = 0; l < 3; ++l) {
         c.callSlot_[l] = static_cast<int32_t>(callLists_[l].size());
         callLists_[l].push_back(&c);
-        callMayRun_[l].push_back(1);
+        SetMayRun(l, static_cast<size_t>(c.callSlot_[l]), true);
     }
 }
 
 void Engine::MarkMayRun(Component& c) {
     for (int l = 0; l < 3; ++l)
-        if (c.callSlot_[l] >= 0) callMayRun_[l][static_cast<size_t>(c.callSlot_[l])] = 1;
+        if (c.callSlot_[l] >= 0) SetMayRun(l, static_cast<size_t>(c.callSlot_[l]), true);
 }
 
 void Engine::UnregisterCreated(Component& c) {
@@ -406,17 +422,18 @@ void Engine::CompactRegistry() {
     for (int l = 0; l < 3 && walkingCallLists_ == 0; ++l) {
         std::vector<Component*>& calls = callLists_[l];
         if (callHoles_[l] == 0 || callHoles_[l] * 4 < calls.size()) continue;
-        std::vector<uint8_t>& may = callMayRun_[l];
         size_t out = 0;
         for (size_t i = 0; i < calls.size(); ++i) {
             Component* c = calls[i];
             if (!c) continue;
+            const bool mayRun = MayRun(l, i);
             c->callSlot_[l] = static_cast<int32_t>(out);
-            may[out] = may[i];
-            calls[out++] = c;
+            calls[out] = c;
+            SetMayRun(l, out++, mayRun);
         }
         calls.resize(out);
-        may.resize(out);
+        callMayRun_[l].resize((out + 63) / 64);
+        if (out % 64 != 0) callMayRun_[l].back() &= (uint64_t{1} << (out % 64)) - 1;
         callHoles_[l] = 0;
     }
     if (registryHoles_ == 0 || registryHoles_ * 4 < components_.size()) return;
@@ -430,6 +447,18 @@ void Engine::CompactRegistry() {
     registryHoles_ = 0;
 }
 
+void Engine::CompactObjects() {
+    if (objectHoles_ == 0 || objectHoles_ * 4 < objects_.size()) return;
+    size_t out = 0;
+    for (auto& o : objects_) {
+        if (!o) continue;
+        o->objectSlot_ = static_cast<int32_t>(out);
+        objects_[out++] = std::move(o);
+    }
+    objects_.resize(out);
+    objectHoles_ = 0;
+}
+
 namespace {
 void CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
     out.push_back(&o);
@@ -437,69 +466,92 @@ void CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
 }
 }  // namespace
 
-void Engine::DestroyNow(SceneObject& obj) { DestroyTrees({&obj}); }
+void Engine::DestroyNow(SceneObject& obj) {
+    SceneObject* one = &obj;
+    DestroyTrees(std::span<SceneObject* const>(&one, 1));
+}
 
-void Engine::DestroyTrees(const std::vector<SceneObject*>& roots) {
-    std::vector<Ref<SceneObject>> tops;
-    std::vector<SceneObject*> subtree;
+void Engine::DestroyTrees(std::span<SceneObject* const> roots) {
+    // Scratch vectors kept from earlier destroys: a destroy allocates nothing of its own.
+    auto topsLease = Scratch<Ref<SceneObject>>();
+    auto subtreeLease = Scratch<SceneObject*>();
+    auto refsLease = Scratch<Ref<SceneObject>>();
+    std::vector<Ref<SceneObject>>& tops = *topsLease;
+    std::vector<SceneObject*>& subtree = *subtreeLease;
+    std::vector<Ref<SceneObject>>& refs = *refsLease;
     for (SceneObject* r : roots) {
-        if (!r || objects_.find(r->GetInstanceID()) == objects_.end()) continue;  // already gone
+        if (!r || r->objectSlot_ < 0) continue;  // already gone
         tops.emplace_back(r);
         CollectSubtree(*r, subtree);
     }
     if (tops.empty()) return;
-    std::vector<Ref<SceneObject>> refs(subtree.begin(), subtree.end());
+    refs.assign(subtree.begin(), subtree.end());
     for (SceneObject* o : subtree) o->destroyPending_ = true;
-    // Disable everything first, then destroy callbacks, then free. Every step goes through
-    // references, because any callback may destroy something of the same trees at once.
-    for (auto& r : refs) {
-        SceneObject* o = r.get();
-        if (!o) continue;
-        for (const Ref<Component>& ref : ComponentRefs(*o)) {
-            Component* c = ref.get();
-            if (!c) continue;
-            if (c->hostedRoutine_) routines_->StopAllOf(c);
-            if (c->enableCalled_) {
-                c->enableCalled_ = false;
-                c->OnDisable();
-            }
+    // Disable everything first, then destroy callbacks, then free. Objects are held by reference,
+    // because any callback may destroy something of the same trees at once. Components are walked
+    // by position, which stays valid as long as nothing is freed; once a callback frees anything,
+    // the rest of that object is walked over references (both steps may safely meet a component
+    // twice). Components added by the callbacks are left alone, as they were not there when the
+    // walk began.
+    auto eachComponent = [this](SceneObject& o, const Ref<SceneObject>& self, auto&& step) {
+        const uint64_t freesBefore = frees_;
+        const int32_t newerFrom = PeekNextInstanceID();
+        const size_t n = o.components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            step(o, *o.components_[i]);
+            if (frees_ == freesBefore) continue;
+            if (!self) return;
+            for (const Ref<Component>& ref : ComponentRefs(o))
+                if (Component* c = ref.get(); c && c->GetInstanceID() < newerFrom) step(o, *c);
+            return;
         }
-    }
-    for (auto& r : refs) {
-        SceneObject* o = r.get();
-        if (!o) continue;
-        for (const Ref<Component>& ref : ComponentRefs(*o)) {
-            Component* c = ref.get();
-            if (!c || c->destroyed_) continue;
-            c->destroyed_ = true;
-            o->ComponentsChanged();
-            if (c->hostedRoutine_) routines_->StopAllOf(c);
-            if (c->hadTimer_) CancelTimersOf(c);
-            if (c->created_) c->OnDestroy();
+    };
+    auto disable = [this](SceneObject&, Component& c) {
+        if (c.hostedRoutine_) routines_->StopAllOf(&c);
+        if (c.enableCalled_) {
+            c.enableCalled_ = false;
+            c.OnDisable();
         }
-    }
+    };
+    auto destroy = [this](SceneObject& o, Component& c) {
+        if (c.destroyed_) return;
+        c.destroyed_ = true;
+        o.ComponentsChanged();
+        if (c.hostedRoutine_) routines_->StopAllOf(&c);
+        if (c.hadTimer_) CancelTimersOf(&c);
+        if (c.created_) c.OnDestroy();
+    };
+    for (auto& r : refs)
+        if (SceneObject* o = r.get()) eachComponent(*o, r, disable);
+    for (auto& r : refs)
+        if (SceneObject* o = r.get()) eachComponent(*o, r, destroy);
     // Children the callbacks hung under a dying object would be left pointing at a freed parent:
     // they go too, while their parent still exists to be unlinked from.
-    std::vector<SceneObject*> newcomers;
-    for (auto& r : refs)
-        if (SceneObject* o = r.get())
-            for (Transform* t : o->transform_->children())
-                if (!t->gameObject()->destroyPending_) newcomers.push_back(t->gameObject());
-    if (!newcomers.empty()) DestroyTrees(newcomers);
+    {
+        auto newcomers = Scratch<SceneObject*>();
+        for (auto& r : refs)
+            if (SceneObject* o = r.get())
+                for (Transform* t : o->transform_->children())
+                    if (!t->gameObject()->destroyPending_) newcomers->push_back(t->gameObject());
+        if (!newcomers->empty()) DestroyTrees(*newcomers);
+    }
     UnlinkTops(tops);
     for (auto& r : refs)
-        if (SceneObject* o = r.get())
+        if (SceneObject* o = r.get()) {
             for (auto& c : o->components_) UnregisterCreated(*c);
-    for (auto& r : refs)
-        if (SceneObject* o = r.get()) objects_.erase(o->GetInstanceID());
+            std::unique_ptr<SceneObject> gone = std::move(objects_[static_cast<size_t>(o->objectSlot_)]);
+            o->objectSlot_ = -1;
+            ++objectHoles_;
+            ++frees_;
+        }
 }
 
 void Engine::UnlinkTops(const std::vector<Ref<SceneObject>>& tops) {
     // Every tree leaves its parent's child list or its scene's root list. Many trees usually share
     // one list (a scene torn down, a street of props), so each list is filtered once, not once per
     // tree.
-    std::vector<SceneObject*> leaving;
-    leaving.reserve(tops.size());
+    auto leavingLease = Scratch<SceneObject*>();
+    std::vector<SceneObject*>& leaving = *leavingLease;
     for (const auto& top : tops)
         if (SceneObject* root = top.get()) {
             root->leaving_ = true;
@@ -542,6 +594,7 @@ void Engine::DestroyComponentNow(Component& c) {
     if (c.hadTimer_) CancelTimersOf(&c);
     if (c.created_) c.OnDestroy();
     UnregisterCreated(c);
+    ++frees_;
     SceneObject* owner = c.owner_;
     auto& v = owner->components_;
     for (auto it = v.begin(); it != v.end(); ++it)
@@ -596,26 +649,36 @@ void Engine::RunComponents(CallList list) {
     const uint8_t unused = kUnusedBit[list];
     ++walkingCallLists_;
     const size_t n = calls.size();  // components created during the walk are first called next time
-    std::vector<uint8_t>& may = callMayRun_[list];
-    for (size_t i = 0; i < n; ++i) {
-        if (!may[i]) continue;
-        Component* c = calls[i];
-        if (!c) continue;
-        if (!c->started_ || !c->enableCalled_ || c->destroyed_) {
-            may[i] = 0;
-            continue;
-        }
-        switch (list) {
-            case kFixedList: c->OnFixedUpdate(); break;
-            case kUpdateList: c->OnUpdate(); break;
-            case kLateList: c->OnLateUpdate(); break;
-        }
-        // Still here (a destroy during the call leaves a hole) and found to have no such callback:
-        // it leaves the list for good.
-        if (calls[i] == c && (c->unusedCallbacks_ & unused)) {
-            calls[i] = nullptr;
-            c->callSlot_[list] = -1;
-            ++callHoles_[list];
+    std::vector<uint64_t>& may = callMayRun_[list];
+    // Only entries whose bit is set are looked at, a word of 64 at a time. The word is read again
+    // after every call, as a callback may switch entries further on (but not yet walked) on or off.
+    for (size_t word = 0, words = (n + 63) / 64; word < words; ++word) {
+        const uint64_t inRange = (word + 1) * 64 <= n ? ~uint64_t{0} : (uint64_t{1} << (n % 64)) - 1;
+        for (uint64_t from = ~uint64_t{0};;) {
+            const uint64_t pending = may[word] & inRange & from;
+            if (!pending) break;
+            const int bit = std::countr_zero(pending);
+            from = bit == 63 ? 0 : ~uint64_t{0} << (bit + 1);
+            const uint64_t mask = uint64_t{1} << bit;
+            const size_t i = word * 64 + static_cast<size_t>(bit);
+            Component* c = calls[i];
+            if (!c || !c->started_ || !c->enableCalled_ || c->destroyed_) {
+                may[word] &= ~mask;
+                continue;
+            }
+            switch (list) {
+                case kFixedList: c->OnFixedUpdate(); break;
+                case kUpdateList: c->OnUpdate(); break;
+                case kLateList: c->OnLateUpdate(); break;
+            }
+            // Still here (a destroy during the call leaves a hole) and found to have no such
+            // callback: it leaves the list for good.
+            if (calls[i] == c && (c->unusedCallbacks_ & unused)) {
+                calls[i] = nullptr;
+                c->callSlot_[list] = -1;
+                ++callHoles_[list];
+                may[word] &= ~mask;
+            }
         }
     }
     --walkingCallLists_;

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -126,7 +127,7 @@ public:
     // Visits every object of the loaded scenes in scene order (persistent scene first, then the
     // active scene), depth-first.
     void ForEachObject(const std::function<bool(SceneObject&)>& fn, bool includeInactive) const;
-    int ObjectCount() const { return static_cast<int>(objects_.size()); }
+    int ObjectCount() const { return static_cast<int>(objects_.size() - objectHoles_); }
     // Grows with every object or component destroyed: a system holding references can skip
     // pruning them while it stays the same.
     uint64_t DestroyCount() const { return destroyCount_; }
@@ -193,7 +194,7 @@ private:
     void RunTimers();
     void FlushDestroys();
     void DestroyNow(SceneObject& obj);
-    void DestroyTrees(const std::vector<SceneObject*>& roots);  // all disabled before any is destroyed
+    void DestroyTrees(std::span<SceneObject* const> roots);  // all disabled before any is destroyed
     void DestroyComponentNow(Component& c);
     void DoSceneChange(int buildIndex);
     void UnloadSceneObjects(Scene& scene);
@@ -209,10 +210,14 @@ private:
     int pendingScene_ = -1;
     std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
 
-    std::unordered_map<int32_t, std::unique_ptr<SceneObject>> objects_;
+    // Every object, creation order; a destroyed one leaves a hole (constant work), closed once holes
+    // are a sizeable share.
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    size_t objectHoles_ = 0;
     void RegisterCreated(Component& c);
     void UnregisterCreated(Component& c);
     void CompactRegistry();
+    void CompactObjects();
     void UnlinkTops(const std::vector<Ref<SceneObject>>& tops);
 
     std::vector<Component*> components_;  // every created (awakened) component, creation order; holes are null
@@ -220,13 +225,23 @@ private:
     // Components that may use each per-step callback, creation order; those found not to use it
     // leave, so idle scenery costs nothing per frame. Holes are null.
     std::vector<Component*> callLists_[3];
-    // Beside each entry: 0 once the walk found it not started, disabled or inactive. Such a one is
-    // passed over without reading the component (a city keeps thousands switched off) until it is
-    // enabled or started again (MarkMayRun).
-    std::vector<uint8_t> callMayRun_[3];
+    // Beside each entry, a bit: clear once the walk found it not started, disabled or inactive (or
+    // found a hole). Such a one is passed over without reading the component (a city keeps
+    // thousands switched off), 64 to a word, until it is enabled or started again (MarkMayRun).
+    std::vector<uint64_t> callMayRun_[3];  // one bit an entry
+    bool MayRun(int list, size_t i) const { return (callMayRun_[list][i / 64] >> (i % 64)) & 1; }
+    void SetMayRun(int list, size_t i, bool on) {
+        std::vector<uint64_t>& bits = callMayRun_[list];
+        if (bits.size() <= i / 64) bits.resize(i / 64 + 1, 0);
+        if (on)
+            bits[i / 64] |= uint64_t{1} << (i % 64);
+        else
+            bits[i / 64] &= ~(uint64_t{1} << (i % 64));
+    }
     size_t callHoles_[3] = {0, 0, 0};
     int walkingCallLists_ = 0;
     uint64_t destroyCount_ = 0;
+    uint64_t frees_ = 0;  // objects and components whose memory went (a walk by position must stop)
     // Components waiting for their first frame, held by reference so an immediate destroy needs
     // no search. Those not yet enabled wait apart and are looked at again only after an enable.
     std::vector<Ref<Component>> startQueue_;

@@ -137,8 +137,9 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool destroyPending_ = false;
-    bool leaving_ = false;
-    int32_t rootSlot_ = -1;  // position in its scene's root list while it is a root  // being taken out of its parent's or scene's list by a destroy
+    bool leaving_ = false;   // being taken out of its parent's or scene's list by a destroy
+    int32_t rootSlot_ = -1;  // position in its scene's root list while it is a root
+    int32_t objectSlot_ = -1;  // position in the engine's list of objects while it exists
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     Scene* scene_ = nullptr;  // for root objects; children inherit their root's scene

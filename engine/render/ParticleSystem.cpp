@@ -54,6 +54,7 @@ void ParticleSystem::Play(bool withChildren) {
             p.EmitBurstsBetween(-1.0f, 0.0f);
         }
         p.state_ = State::Playing;
+        RenderSystem::Get().NoteParticlesLive(&p);
     });
 }
 
@@ -110,6 +111,7 @@ void ParticleSystem::Emit(int count) {
         p.color = main.startColor;
         particles_.push_back(p);
     }
+    if (!particles_.empty()) RenderSystem::Get().NoteParticlesLive(this);
 }
 
 void ParticleSystem::EmitBurstsBetween(float from, float to) {

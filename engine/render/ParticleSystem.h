@@ -81,6 +81,8 @@ public:
     bool isStopped() const { return state_ == State::Stopped; }
     bool isEmitting() const { return state_ == State::Playing && emitting_; }
     bool IsAlive(bool withChildren = true) const;
+    // Stopped with no particles, or paused: a simulation step would change nothing.
+    bool HasNothingToSimulate() const { return state_ == State::Paused || (state_ == State::Stopped && particles_.empty()); }
     int particleCount() const { return static_cast<int>(particles_.size()); }
     float time() const { return time_; }
     const std::vector<Particle>& particles() const { return particles_; }
@@ -100,7 +102,9 @@ private:
     void ForSelfAndChildren(bool withChildren, Fn fn);
     void EmitBurstsBetween(float from, float to);
 
+    friend class RenderSystem;
     State state_ = State::Stopped;
+    bool listedLive_ = false;  // in the render system's list of systems stepped each frame
     bool emitting_ = false;
     bool seeded_ = false;
     float time_ = 0;

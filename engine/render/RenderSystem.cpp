@@ -55,6 +55,12 @@ void RenderSystem::Register(ParticleSystem* p) {
     particleSystems_.emplace_back(p);
 }
 
+void RenderSystem::NoteParticlesLive(ParticleSystem* p) {
+    if (p->listedLive_) return;
+    p->listedLive_ = true;
+    liveParticles_.emplace_back(p);
+}
+
 void RenderSystem::Prune() {
     // References only go empty when something is destroyed; in a quiet frame there is nothing to do.
     if (Engine* e = Engine::CurrentOrNull()) {
@@ -104,9 +110,22 @@ void RenderSystem::RunPhase(SystemPhase phase) {
     if (phase == SystemPhase::AfterLateUpdate) {
         Prune();
         const float dt = Time::deltaTime();
-        const size_t n = particleSystems_.size();  // systems made during the walk start next frame
-        for (size_t i = 0; i < n; ++i)
-            if (ParticleSystem* p = particleSystems_[i].get(); p && p->isActiveAndEnabled()) p->Simulate(dt);
+        // Only systems with something to do are visited: a city has a puff of dust on every prop.
+        const size_t n = liveParticles_.size();  // systems made live during the walk start next frame
+        size_t kept = 0;
+        for (size_t i = 0; i < n; ++i) {
+            ParticleSystem* p = liveParticles_[i].get();
+            if (!p) continue;
+            if (p->isActiveAndEnabled()) p->Simulate(dt);
+            if (p->HasNothingToSimulate()) {
+                p->listedLive_ = false;
+                continue;
+            }
+            if (kept != i) liveParticles_[kept] = std::move(liveParticles_[i]);
+            ++kept;
+        }
+        liveParticles_.erase(liveParticles_.begin() + static_cast<std::ptrdiff_t>(kept),
+                             liveParticles_.begin() + static_cast<std::ptrdiff_t>(n));
     } else if (phase == SystemPhase::Render) {
         if (!renderer_->WantsFrames()) return;
         BuildFrame();

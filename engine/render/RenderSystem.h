@@ -55,6 +55,9 @@ public:
     void Register(Renderer* r);
     void Register(Light* l);
     void Register(ParticleSystem* p);
+    // A particle system started playing or emitting: it is stepped every frame until it has
+    // stopped with no particles left (or is paused), as only then a step would change nothing.
+    void NoteParticlesLive(ParticleSystem* p);
 
 private:
     void Prune();
@@ -71,6 +74,7 @@ private:
     std::vector<Ref<Renderer>> renderers_;
     std::vector<Ref<Light>> lights_;
     std::vector<Ref<ParticleSystem>> particleSystems_;
+    std::vector<Ref<ParticleSystem>> liveParticles_;
     // Scratch of BuildFrame, per registered renderer; kept to avoid allocating every frame.
     std::vector<int> itemOf_;
     std::vector<Bounds> boundsScratch_;

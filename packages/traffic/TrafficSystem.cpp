@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -174,16 +175,33 @@ TrafficSystem::VehicleState TrafficSystem::StateOf(const TrafficVehicle& vehicle
     return {a.onLane ? a.lane : -1, a.s, a.speed, a.onLane};
 }
 
-bool TrafficSystem::IsGreen(int node, Axis axis, float forAtLeast) const {
-    const Intersection& n = graph_.intersections()[static_cast<size_t>(node)];
-    if (n.approaches < 3) return true;
+float TrafficSystem::CyclePosition(int node) const {
     const float cycle = 2 * (greenTime + clearanceTime);
     const int nx = std::max(streetGrid.nodesX, 1);
     // Neighbouring lights are out of step, so the city never stops all at once.
     const float offset = static_cast<float>(((node % nx) * 5 + (node / nx) * 3) % 7) * cycle / 7.0f;
-    float t = static_cast<float>(std::fmod(clock_ + offset, static_cast<double>(cycle)));
+    return static_cast<float>(std::fmod(clock_ + offset, static_cast<double>(cycle)));
+}
+
+bool TrafficSystem::IsGreen(int node, Axis axis, float forAtLeast) const {
+    const Intersection& n = graph_.intersections()[static_cast<size_t>(node)];
+    if (n.approaches < 3) return true;
+    float t = CyclePosition(node);
     if (axis == Axis::Z) t -= greenTime + clearanceTime;
     return t >= 0 && t < greenTime - forAtLeast;
+}
+
+double TrafficSystem::NextSignalChange(int node) const {
+    if (node < 0 || node >= static_cast<int>(graph_.intersections().size()) ||
+        graph_.intersections()[static_cast<size_t>(node)].approaches < 3)
+        return std::numeric_limits<double>::infinity();
+    // The cycle: X green, all red, Z green, all red.
+    const float t = CyclePosition(node);
+    const float ends[] = {greenTime, greenTime + clearanceTime, 2 * greenTime + clearanceTime,
+                          2 * (greenTime + clearanceTime)};
+    for (float end : ends)
+        if (t < end) return clock_ + static_cast<double>(end - t);
+    return clock_;  // on the wrap itself: look again at once
 }
 
 // ---------------------------------------------------------------- placing vehicles

@@ -107,6 +107,11 @@ public:
     VehicleState StateOf(const TrafficVehicle& vehicle) const;
     // Whether the lights of `node` let traffic along `axis` in now (always, where there are none).
     bool IsGreen(int node, Axis axis, float forAtLeast = 0) const;
+    // The lights' clock (simulated seconds) and the moment on it when the lights of `node` next
+    // change for either axis (infinity where there are none): whoever shows the lights need not
+    // look at a junction again before then.
+    double SignalClock() const { return clock_; }
+    double NextSignalChange(int node) const;
 
     // One physics step of traffic; the fixed update calls it.
     void Simulate(float dt);
@@ -158,6 +163,8 @@ private:
     void Advance(Agent& a, float distance);
     void Pose(const Agent& a);
     void Recycle();
+    // Where `node` stands in its light cycle now, in seconds from the start of its X green.
+    float CyclePosition(int node) const;
     void RemoveAgentAt(int index, bool destroyObject);
     engine::Vector3 Anchor() const;
     int ProbeMask() const;

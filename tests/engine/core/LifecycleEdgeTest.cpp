@@ -589,3 +589,35 @@ TEST(HookCopyTest, ACopiedHookKeepsItsOwnListeners) {
     EXPECT_EQ(copy.ListenerCount(), 0);
     EXPECT_EQ(original.ListenerCount(), 1);
 }
+
+// While an object goes, one of its components frees a sibling at once and adds a new one: the
+// others are still disabled and destroyed in order, the freed one is not visited again, and the
+// newcomer (made after the disable walk began) is only destroyed.
+TEST_F(LifecycleEdgeTest, ACallbackFreeingASiblingDuringADestroyLeavesTheRestOfTheWalkIntact) {
+    class Rearranger : public Component {
+    public:
+        Ref<Component> sibling;
+        void OnDisable() override {
+            DestroyImmediate(sibling.get());
+            gameObject()->AddComponent<TraceComponent>("newcomer");
+        }
+    };
+    for (bool wholeScene : {false, true}) {
+        SCOPED_TRACE(wholeScene ? "scene teardown" : "object destroyed");
+        SceneObject* o = Make("o");
+        Traced(o, "a");
+        auto* r = o->AddComponent<Rearranger>();
+        r->sibling = Traced(o, "b");
+        Traced(o, "c");
+        Ref<SceneObject> held(o);
+        Step();
+        trace.Take();
+        if (wholeScene)
+            engine().Shutdown();
+        else
+            DestroyImmediate(o);
+        EXPECT_EQ(trace.Take(), (Lines{"a:disable", "b:disable", "b:destroy", "newcomer:create", "newcomer:enable",
+                                       "c:disable", "a:destroy", "c:destroy", "newcomer:destroy"}));
+        EXPECT_FALSE(held);
+    }
+}

@@ -154,3 +154,29 @@ TEST_F(RenderTest, BurstsAndTheParticleCapAreHonoured) {
     StepSeconds(0.2f);
     EXPECT_EQ(ps->particleCount(), 50);
 }
+
+// Systems with nothing to do are not stepped; whatever gives one something to do again (emitting
+// by hand, playing, resuming from a pause) brings it back.
+TEST_F(RenderTest, AFinishedSystemRunsAgainWhenGivenParticlesPlayedOrResumed) {
+    ParticleSystem* ps = MakeBurst(Make("Dust"), 0.3f, false, MinMax(0.2f));
+    StepSeconds(1);
+    ASSERT_FALSE(ps->IsAlive());
+    ps->Emit(5);
+    EXPECT_EQ(ps->particleCount(), 5);
+    Step();
+    EXPECT_GT(ps->particles()[0].age, 0.0f) << "hand-emitted particles age";
+    StepSeconds(0.5f);
+    EXPECT_EQ(ps->particleCount(), 0) << "and die";
+    ps->Play();
+    Step(3);
+    EXPECT_GT(ps->particleCount(), 0);
+    ps->Pause();
+    const float age = ps->particles()[0].age;
+    StepSeconds(0.5f);
+    EXPECT_EQ(ps->particles()[0].age, age) << "paused";
+    ps->Play();
+    Step();
+    EXPECT_GT(ps->particles()[0].age, age) << "resumed";
+    StepSeconds(1);
+    EXPECT_FALSE(ps->IsAlive());
+}

@@ -15,6 +15,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Rigidbody.h"
 #include "packages/traffic/LaneGraph.h"
+#include "packages/traffic/TrafficSignals.h"
 #include "packages/traffic/TrafficSystem.h"
 #include "packages/traffic/TrafficVehicle.h"
 #include "packages/traffic/VehiclePool.h"
@@ -449,6 +450,83 @@ TEST_F(TrafficTest, LightsNeverShowGreenToBothAxesAndServeEachInTurn) {
     }
     EXPECT_TRUE(sawX && sawZ);
     EXPECT_TRUE(traffic->IsGreen(0, Axis::X) && traffic->IsGreen(0, Axis::Z)) << "corners have no lights";
+}
+
+// Signal heads on every junction of a grid, both axes, as the city puts them up.
+class TrafficSignalsTest : public TrafficTest {
+protected:
+    TrafficSignals* signals = nullptr;
+    void StartSignals(int nx, int nz) {
+        Start(Grid(nx, nz, 84.0f), 0);
+        signals = Make("Signals")->AddComponent<TrafficSignals>();
+        signals->trafficSystem = traffic;
+        const int nodes = static_cast<int>(traffic->graph().intersections().size());
+        for (int n = 0; n < nodes; ++n)
+            for (Axis axis : {Axis::X, Axis::Z}) AddHead(n, axis);
+    }
+    void AddHead(int node, Axis axis) {
+        TrafficSignals::Head h;
+        h.node = node;
+        h.axis = axis;
+        h.redLamp = Make("Red");
+        h.greenLamp = Make("Green");
+        signals->heads.push_back(h);
+    }
+    // Every head with a real junction shows exactly what the lights say now.
+    void ExpectHeadsShowTheLights(int frame) {
+        const int nodes = static_cast<int>(traffic->graph().intersections().size());
+        for (const TrafficSignals::Head& h : signals->heads) {
+            if (h.node < 0 || h.node >= nodes) continue;
+            const bool green = traffic->IsGreen(h.node, h.axis);
+            ASSERT_EQ(h.greenLamp->activeSelf(), green) << "frame " << frame << " node " << h.node;
+            ASSERT_EQ(h.redLamp->activeSelf(), !green) << "frame " << frame << " node " << h.node;
+        }
+    }
+};
+
+TEST_F(TrafficSignalsTest, HeadsFollowEveryChangeOfTheLightsInTheFrameItHappens) {
+    StartSignals(4, 3);
+    int quietFrames = 0, frames = 60 * 70;  // more than two whole cycles
+    for (int frame = 0; frame < frames; ++frame) {
+        Step();
+        ExpectHeadsShowTheLights(frame);
+        if (signals->junctionsLookedAtLastUpdate() == 0) ++quietFrames;
+    }
+    // A junction changes four times a cycle: nearly every frame looks at none of them.
+    EXPECT_GT(quietFrames, frames * 9 / 10);
+}
+
+TEST_F(TrafficSignalsTest, NewTimingsAndNewHeadsShowFromTheNextFrame) {
+    StartSignals(3, 3);
+    StepSeconds(5);
+    ExpectHeadsShowTheLights(0);
+    traffic->greenTime = 4;
+    traffic->clearanceTime = 1;
+    Step();
+    ExpectHeadsShowTheLights(1);
+    StepSeconds(7);
+    ExpectHeadsShowTheLights(2);
+    AddHead(4, Axis::Z);
+    Step();
+    ExpectHeadsShowTheLights(3);
+    StepSeconds(3);
+    ExpectHeadsShowTheLights(4);
+}
+
+TEST_F(TrafficSignalsTest, CornersShowGreenAndHeadsOfUnknownJunctionsAreLeftAlone) {
+    StartSignals(3, 3);
+    AddHead(-1, Axis::X);
+    AddHead(99, Axis::Z);
+    StepSeconds(40);
+    ExpectHeadsShowTheLights(0);
+    const TrafficSignals::Head& corner = signals->heads[0];  // node 0 has two approaches
+    EXPECT_TRUE(corner.greenLamp->activeSelf());
+    EXPECT_FALSE(corner.redLamp->activeSelf());
+    for (size_t i = signals->heads.size() - 2; i < signals->heads.size(); ++i) {
+        EXPECT_EQ(signals->heads[i].shown, -1);
+        EXPECT_TRUE(signals->heads[i].greenLamp->activeSelf());
+        EXPECT_TRUE(signals->heads[i].redLamp->activeSelf());
+    }
 }
 
 TEST_F(TrafficTest, ACarWaitsAtTheStopLineWhileItsLightIsRedAndGoesOnGreen) {
