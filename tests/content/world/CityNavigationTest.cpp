@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,11 +29,14 @@ using engine::NavMeshFileStatus;
 using engine::SceneObject;
 namespace fs = std::filesystem;
 
+// The folder carries the process id: two suites running at once on one machine (a developer's
+// and a CI checkout) must not remove each other's files.
 class CityNavigationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("citydrive-citynav-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("citydrive-citynav-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         file = (dir / CityNavigation::kFileName).string();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,7 +66,7 @@ protected:
     void SetUp() override {
         NavWorldTest::SetUp();
         dir = fs::temp_directory_path() /
-              ("citydrive-navfile-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ("citydrive-navfile-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
