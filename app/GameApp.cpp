@@ -149,7 +149,7 @@ int RunGame(const Options& options, std::ostream& err) {
                 case engine::InputPlayback::Status::Failed:
                     if (status == 0) {
                         err << "citydrive: input file " << options.inputFile.string()
-                            << ": a goal was not met in time (see the log)\n";
+                            << ": a goal of it was not met (see the log)\n";
                         status = 1;
                     }
                     return false;

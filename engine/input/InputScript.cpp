@@ -124,6 +124,17 @@ bool ReadPhase(const json& v, std::string_view kind, InputEvent::PointerPhase& o
     return false;
 }
 
+bool ReadOptional(const json& j, bool& out, std::string& why) {
+    auto o = j.find("optional");
+    if (o == j.end()) return true;
+    if (!o->is_boolean()) {
+        why = "\"optional\" must be true or false";
+        return false;
+    }
+    out = o->get<bool>();
+    return true;
+}
+
 bool ReadTimeout(const json& j, int64_t& out, std::string& why) {
     auto t = j.find("timeout");
     if (t == j.end()) {
@@ -141,8 +152,54 @@ bool ReadTimeout(const json& j, int64_t& out, std::string& why) {
     return true;
 }
 
+bool ReadDriveOptions(const json& j, InputGoal& goal, std::string& why) {
+    if (auto c = j.find("chase"); c != j.end()) {
+        if (!c->is_string() || c->get_ref<const std::string&>().empty()) {
+            why = "\"chase\" must be the start of a name";
+            return false;
+        }
+        goal.chase = c->get<std::string>();
+    }
+    if (auto w = j.find("same_way"); w != j.end()) {
+        if (!w->is_boolean()) {
+            why = "\"same_way\" must be true or false";
+            return false;
+        }
+        goal.sameWay = w->get<bool>();
+    }
+    if (auto u = j.find("until_log"); u != j.end()) {
+        if (!u->is_string() || u->get_ref<const std::string&>().empty()) {
+            why = "\"until_log\" must be the text of a log line";
+            return false;
+        }
+        goal.untilLog = u->get<std::string>();
+    }
+    if (j.contains("within")) {
+        if (!ReadNumber(j, "within", goal.within, why)) return false;
+        if (goal.within <= 0) {
+            why = "\"within\" must be more than 0";
+            return false;
+        }
+    }
+    if (j.contains("speed")) {
+        if (!ReadNumber(j, "speed", goal.speed, why)) return false;
+        if (goal.speed <= 0) {
+            why = "\"speed\" must be more than 0";
+            return false;
+        }
+    }
+    if (auto st = j.find("stop"); st != j.end()) {
+        if (!st->is_boolean()) {
+            why = "\"stop\" must be true or false";
+            return false;
+        }
+        goal.stop = st->get<bool>();
+    }
+    return true;
+}
+
 bool ParseGoal(const json& j, std::string_view kind, InputGoal& goal, std::string& why) {
-    if (!ReadTimeout(j, goal.timeout, why)) return false;
+    if (!ReadTimeout(j, goal.timeout, why) || !ReadOptional(j, goal.optional, why)) return false;
     const json& v = j[std::string(kind)];
     if (kind == "drive_to") {
         goal.kind = InputGoal::Kind::DriveTo;
@@ -158,28 +215,7 @@ bool ParseGoal(const json& j, std::string_view kind, InputGoal& goal, std::strin
         }
         goal.x = xz[0];
         goal.z = xz[1];
-        if (j.contains("within")) {
-            if (!ReadNumber(j, "within", goal.within, why)) return false;
-            if (goal.within <= 0) {
-                why = "\"within\" must be more than 0";
-                return false;
-            }
-        }
-        if (j.contains("speed")) {
-            if (!ReadNumber(j, "speed", goal.speed, why)) return false;
-            if (goal.speed <= 0) {
-                why = "\"speed\" must be more than 0";
-                return false;
-            }
-        }
-        if (auto st = j.find("stop"); st != j.end()) {
-            if (!st->is_boolean()) {
-                why = "\"stop\" must be true or false";
-                return false;
-            }
-            goal.stop = st->get<bool>();
-        }
-        return true;
+        return ReadDriveOptions(j, goal, why);
     }
     goal.kind = kind == "wait_log" ? InputGoal::Kind::WaitLog : InputGoal::Kind::WaitActive;
     if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
@@ -241,8 +277,10 @@ bool ParseLine(std::string_view text, InputEvent& ev, std::optional<InputGoal>& 
         if (kind == "axis") return field == "value";
         if (kind == "pointer") return field == "x" || field == "y";
         if (kind == "touch") return field == "x" || field == "y" || field == "finger";
-        if (kind == "drive_to") return field == "within" || field == "stop" || field == "speed" || field == "timeout";
-        if (IsGoal(kind)) return field == "timeout";
+        if (kind == "drive_to")
+            return field == "within" || field == "stop" || field == "speed" || field == "timeout" ||
+                   field == "until_log" || field == "chase" || field == "same_way" || field == "optional";
+        if (IsGoal(kind)) return field == "timeout" || field == "optional";
         return false;
     };
     for (auto it = j.begin(); it != j.end(); ++it)
@@ -503,13 +541,31 @@ constexpr float kCornerSpeed = 6.0f;
 constexpr float kStopDeceleration = 3.0f;  // m/s^2 the approach plans with, well under what brakes give
 constexpr float kCreepSpeed = 2.0f;        // still allowed at the mark itself, so a car never stalls short
 constexpr float kStandstill = 0.4f;
-constexpr int kStuckFrames = 90;  // pedal down, nothing moving: backed out of whatever holds it
+constexpr float kCrawlSpeed = 2.5f;
+constexpr float kChaseRange = 80.0f;
+constexpr float kChasePickCos = 0.906f;  // 25 degrees either side of the way to the mark
+constexpr float kChaseKeepCos = 0.707f;  // 45: a chased car pushed aside is still followed
+constexpr int kStuckFrames = 120;        // pedal down, hardly moving: backed out of whatever holds it
 constexpr int kReverseFrames = 60;
+constexpr int kSidestepFrames = 60;
+constexpr float kSidestepSteer = 0.8f;
 
 std::string Fixed1(float v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
     return buf;
+}
+
+// A chase name ending in '_' is the start of names ("Traffic_" for every traffic car); any other
+// is one whole name, so "Pedestrian" never means the "Pedestrians" group.
+bool ChaseNameMatches(const std::string& name, const std::string& chase) {
+    if (chase.back() == '_') return name.compare(0, chase.size(), chase) == 0;
+    return name == chase;
+}
+
+// The log line a goal waits for, if any.
+const std::string& AwaitedText(const InputGoal& goal) {
+    return goal.kind == InputGoal::Kind::WaitLog ? goal.text : goal.untilLog;
 }
 
 float FlatDistance(const PilotView& view, const InputGoal& goal) {
@@ -521,9 +577,9 @@ float FlatDistance(const PilotView& view, const InputGoal& goal) {
 
 InputPlayback::InputPlayback(InputScript script) : script_(std::move(script)) {
     bool waitsForLog = false;
-    for (const auto& g : script_.goals) waitsForLog = waitsForLog || g.kind == InputGoal::Kind::WaitLog;
+    for (const auto& g : script_.goals) waitsForLog = waitsForLog || !AwaitedText(g).empty();
     if (!waitsForLog) return;
-    if (script_.goals.front().kind == InputGoal::Kind::WaitLog) awaitedText_ = script_.goals.front().text;
+    awaitedText_ = AwaitedText(script_.goals.front());
     logSink_ = Log::AddSink([this](const LogEntry& entry) {
         std::lock_guard lock(logMutex_);
         if (!awaitedText_.empty() && entry.text.find(awaitedText_) != std::string::npos) awaitedSeen_ = true;
@@ -560,13 +616,11 @@ InputPlayback::Status InputPlayback::Advance() {
                 if (goal.frame + offset_ > frame) return Status::Running;
                 goalStarted_ = true;
                 goalStart_ = frame;
-                stuckFrames_ = reverseFrames_ = 0;
+                stuckFrames_ = reverseFrames_ = sidestepFrames_ = 0;
             }
-            if (Pursue(goal, frame) == Progress::Pending) {
-                if (frame - goalStart_ < goal.timeout) return Status::Running;
-                Fail(goal, frame);
-                return Status::Failed;
-            }
+            const Progress progress = Pursue(goal, frame);
+            if (progress == Progress::Pending && frame - goalStart_ < goal.timeout) return Status::Running;
+            if (progress != Progress::Met && Fail(goal, frame)) return Status::Failed;
             // The lines after the goal keep their distance from its frame.
             offset_ = frame - goal.frame;
             NextGoal();
@@ -586,16 +640,14 @@ void InputPlayback::NextGoal() {
     std::lock_guard lock(logMutex_);
     awaitedSeen_ = false;
     awaitedText_.clear();
-    if (goal_ < script_.goals.size() && script_.goals[goal_].kind == InputGoal::Kind::WaitLog)
-        awaitedText_ = script_.goals[goal_].text;
+    chased_ = nullptr;
+    if (goal_ < script_.goals.size()) awaitedText_ = AwaitedText(script_.goals[goal_]);
 }
 
 InputPlayback::Progress InputPlayback::Pursue(const InputGoal& goal, int64_t frame) {
     switch (goal.kind) {
-        case InputGoal::Kind::WaitLog: {
-            std::lock_guard lock(logMutex_);
-            return awaitedSeen_ ? Progress::Met : Progress::Pending;
-        }
+        case InputGoal::Kind::WaitLog:
+            return LogSeen() ? Progress::Met : Progress::Pending;
         case InputGoal::Kind::WaitActive: {
             SceneObject* o = FindObjectByPath(goal.text);
             return o && o->activeInHierarchy() ? Progress::Met : Progress::Pending;
@@ -608,7 +660,28 @@ InputPlayback::Progress InputPlayback::Pursue(const InputGoal& goal, int64_t fra
         ReleaseControls();  // nobody to steer yet (a scene still loading, a driver climbing in)
         return Progress::Pending;
     }
-    if (DriveToward(goal, *lastView_) == Progress::Pending) return Progress::Pending;
+    const bool onLog = !goal.untilLog.empty();
+    if (onLog && LogSeen()) {
+        ReleaseControls();
+        Log::Info("Input file: line " + std::to_string(goal.line) + ": seen " + Quoted(goal.untilLog) + " at (" +
+                  Fixed1(lastView_->position.x) + ", " + Fixed1(lastView_->position.z) + "), frame " +
+                  std::to_string(frame));
+        return Progress::Met;
+    }
+    const bool atMark = FlatDistance(*lastView_, goal) <= goal.within;
+    // Waiting on a log line the mark is where to give up: past it the line is not coming.
+    if (onLog && atMark) return Progress::Failed;
+    InputGoal aim = goal;
+    if (!goal.chase.empty() && PickChased(goal, *lastView_)) {
+        const Vector3 at = chased_->transform()->position();
+        aim.x = at.x;
+        aim.z = at.z;
+        aim.stop = false;
+        aim.within = 0.5f;  // into it, not next to it
+    }
+    if (onLog) aim.stop = false;
+    const Progress p = DriveToward(aim, *lastView_);
+    if (onLog || !atMark || p == Progress::Pending) return Progress::Pending;
     ReleaseControls();
     Log::Info("Input file: line " + std::to_string(goal.line) + ": at (" + Fixed1(lastView_->position.x) + ", " +
               Fixed1(lastView_->position.z) + "), " + Fixed1(FlatDistance(*lastView_, goal)) +
@@ -655,12 +728,18 @@ InputPlayback::Progress InputPlayback::DriveToward(const InputGoal& goal, const 
     float steer = std::clamp(angle / kFullLockDegrees, -1.0f, 1.0f);
 
     if (reverseFrames_ > 0) {
-        // Backing out: the wheels the other way, so the nose comes round toward the goal.
+        // Backing out with the wheels turned, then off round the side of whatever held the car
+        // (each time the other side, so a car boxed in on one side tries the other).
         --reverseFrames_;
         SetBrake(false);
         SetAxis("Vertical", -1, vertical_);
-        SetAxis("Horizontal", -steer, horizontal_);
+        SetAxis("Horizontal", -sidestep_, horizontal_);
+        if (reverseFrames_ == 0) sidestepFrames_ = kSidestepFrames;
         return Progress::Pending;
+    }
+    if (sidestepFrames_ > 0) {
+        --sidestepFrames_;
+        steer = std::clamp(steer + sidestep_, -1.0f, 1.0f);
     }
     float allowed = goal.speed > 0 ? goal.speed : 1e6f;
     if (goal.stop)
@@ -675,10 +754,12 @@ InputPlayback::Progress InputPlayback::DriveToward(const InputGoal& goal, const 
     } else {
         pedal = 1;
     }
-    if (pedal > 0 && speed < kStandstill) {
+    // Full pedal and still crawling where it could go faster: pushing a wreck or a wall.
+    if (pedal > 0 && speed < kCrawlSpeed && allowed > kCrawlSpeed + 1) {
         if (++stuckFrames_ >= kStuckFrames) {
             stuckFrames_ = 0;
             reverseFrames_ = kReverseFrames;
+            sidestep_ = sidestep_ > 0 ? -kSidestepSteer : kSidestepSteer;
         }
     } else {
         stuckFrames_ = 0;
@@ -711,20 +792,61 @@ void InputPlayback::ReleaseControls() {
     SetBrake(false);
 }
 
+bool InputPlayback::LogSeen() {
+    std::lock_guard lock(logMutex_);
+    return awaitedSeen_;
+}
+
+bool InputPlayback::PickChased(const InputGoal& goal, const PilotView& view) {
+    // Only what lies on the way to the mark and goes the same way: never through a block, never
+    // head-on.
+    const float mx = goal.x - view.position.x, mz = goal.z - view.position.z;
+    const float ml = std::sqrt(mx * mx + mz * mz);
+    if (ml < 1e-3f) return false;
+    auto onTheWay = [&](SceneObject& o, float coneCos, float& distance) {
+        const Vector3 d = o.transform()->position() - view.position;
+        distance = std::sqrt(d.x * d.x + d.z * d.z);
+        if (distance > kChaseRange || distance < 1e-3f) return false;
+        if ((d.x * mx + d.z * mz) / (distance * ml) < coneCos) return false;
+        if (!goal.sameWay) return true;
+        const Vector3 f = o.transform()->forward();
+        return (f.x * mx + f.z * mz) / ml > -0.3f;
+    };
+    float distance = 0;
+    if (SceneObject* o = chased_.get(); o && o->activeInHierarchy() && onTheWay(*o, kChaseKeepCos, distance))
+        return true;
+    chased_ = nullptr;
+    SceneObject* best = nullptr;
+    float bestDistance = 0;
+    Engine::Current().ForEachObject(
+        [&](SceneObject& o) {
+            if (!ChaseNameMatches(o.name(), goal.chase)) return true;
+            if (onTheWay(o, kChasePickCos, distance) && (!best || distance < bestDistance))
+                best = &o, bestDistance = distance;
+            return true;
+        },
+        false);
+    chased_ = best;
+    return best != nullptr;
+}
+
 std::string InputPlayback::Where() const {
     if (!lastView_) return "nothing to steer";
     return "at (" + Fixed1(lastView_->position.x) + ", " + Fixed1(lastView_->position.z) + ")";
 }
 
-void InputPlayback::Fail(const InputGoal& goal, int64_t frame) {
-    failed_ = true;
+bool InputPlayback::Fail(const InputGoal& goal, int64_t frame) {
     if (goal.kind == InputGoal::Kind::DriveTo) ReleaseControls();
     std::string what;
     switch (goal.kind) {
         case InputGoal::Kind::DriveTo:
-            what = "not within " + Fixed1(goal.within) + " m of (" + Fixed1(goal.x) + ", " + Fixed1(goal.z) + ")" +
-                   (goal.stop ? " and stopped" : "") + " (" + Where() +
-                   (lastView_ ? ", " + Fixed1(FlatDistance(*lastView_, goal)) + " m away" : std::string()) + ")";
+            if (!goal.untilLog.empty())
+                what = "no log line with " + Quoted(goal.untilLog) + " on the way to (" + Fixed1(goal.x) + ", " +
+                       Fixed1(goal.z) + ") (" + Where() + ")";
+            else
+                what = "not within " + Fixed1(goal.within) + " m of (" + Fixed1(goal.x) + ", " + Fixed1(goal.z) + ")" +
+                       (goal.stop ? " and stopped" : "") + " (" + Where() +
+                       (lastView_ ? ", " + Fixed1(FlatDistance(*lastView_, goal)) + " m away" : std::string()) + ")";
             break;
         case InputGoal::Kind::WaitLog:
             what = "no log line with " + Quoted(goal.text);
@@ -733,8 +855,15 @@ void InputPlayback::Fail(const InputGoal& goal, int64_t frame) {
             what = Quoted(goal.text) + " never active";
             break;
     }
-    Log::Error("Input file: line " + std::to_string(goal.line) + ": " + what + " after " +
-               std::to_string(frame - goalStart_) + " frames (frame " + std::to_string(frame) + "); the replay stops");
+    const std::string line = "Input file: line " + std::to_string(goal.line) + ": " + what + " after " +
+                             std::to_string(frame - goalStart_) + " frames (frame " + std::to_string(frame) + ")";
+    if (goal.optional) {
+        Log::Warning(line + "; going on without it");
+        return false;
+    }
+    failed_ = true;
+    Log::Error(line + "; the replay stops");
+    return true;
 }
 
 }  // namespace engine

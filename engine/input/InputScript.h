@@ -16,12 +16,19 @@
 // the traffic or the rounding of one build moves the car a little. A goal starts at its frame and
 // holds back every later line until it is met; the later lines then keep their distance in frames
 // from the goal's own frame. Each names a timeout in frames: a goal still unmet by then ends the
-// replay with an error line, never a hang.
+// replay with an error line, never a hang; one marked "optional": true is passed over with a
+// warning instead (a step that only some settings allow, such as running somebody down in a city
+// without people).
 //   {"frame": 300, "drive_to": [120, -40], "within": 5, "timeout": 1800}
 //        steers what the player controls (a vehicle, or on foot the walker, relative to the view)
 //        toward that x, z; "stop" (default true) brakes to a standstill there, "speed" caps the
 //        speed in m/s. It writes the "Vertical"/"Horizontal" axes (and holds Space to brake), so
 //        drive keys held by the file at the same time add to them.
+//   {"frame": 400, "drive_to": [545, 40], "chase": "Traffic_", "until_log": "wrecked", "timeout": 3000}
+//        "chase" drives into the nearest active object of that name on the way to the mark (a name
+//        ending in '_' names every object whose name starts so), "same_way": true only into what
+//        does not face the car head-on; "until_log" meets the goal on a log line instead of at the
+//        mark, and reaching the mark first fails it
 //   {"frame": 310, "wait_log": "Driving ", "timeout": 600}   a log line containing the text, written
 //        since the goal before it was met (or since the start)
 //   {"frame": 320, "wait_active": "GameplayHUD/InGameScreen/EnterButton", "timeout": 900}
@@ -39,6 +46,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
 #include "engine/input/InputSystem.h"
 
 namespace engine {
@@ -50,11 +59,15 @@ struct InputGoal {
     int line = 0;       // line of the file, for messages
     size_t before = 0;  // the index in InputScript::events of the first event after it
     float x = 0, z = 0;
-    float within = 3;  // metres
+    std::string chase;     // DriveTo: on the way, drive into objects of this name ("X_": names starting so)
+    bool sameWay = false;  // DriveTo: chase only what does not face the car head-on
+    std::string untilLog;  // DriveTo: met on a log line with this text instead of at the mark
+    float within = 3;      // metres
     bool stop = true;
-    float speed = 0;      // m/s; 0 leaves the speed to the pilot
-    std::string text;     // WaitLog: the text; WaitActive: the object path
-    int64_t timeout = 0;  // frames
+    float speed = 0;        // m/s; 0 leaves the speed to the pilot
+    std::string text;       // WaitLog: the text; WaitActive: the object path
+    int64_t timeout = 0;    // frames
+    bool optional = false;  // unmet, it is logged as a warning and the replay goes on
 };
 
 struct InputScript {
@@ -119,15 +132,18 @@ public:
     int64_t LastFrame() const;
 
 private:
-    enum class Progress { Pending, Met };
+    enum class Progress { Pending, Met, Failed };
     Progress Pursue(const InputGoal& goal, int64_t frame);
     Progress DriveToward(const InputGoal& goal, const PilotView& view);
     void SetAxis(const char* name, float value, float& current);
     void SetBrake(bool down);
     void ReleaseControls();
-    void Fail(const InputGoal& goal, int64_t frame);
+    // Logs the goal unmet; true when that ends the replay (false: an optional goal, passed over).
+    bool Fail(const InputGoal& goal, int64_t frame);
     void NextGoal();
     std::string Where() const;
+    bool PickChased(const InputGoal& goal, const PilotView& view);
+    bool LogSeen();
 
     InputScript script_;
     PilotSource pilot_;
@@ -140,8 +156,10 @@ private:
     bool failed_ = false;
     float vertical_ = 0, horizontal_ = 0;
     bool braking_ = false;
-    int stuckFrames_ = 0, reverseFrames_ = 0;
+    int stuckFrames_ = 0, reverseFrames_ = 0, sidestepFrames_ = 0;
+    float sidestep_ = -1;
     std::optional<PilotView> lastView_;
+    Ref<SceneObject> chased_;
     // Log lines arrive from any thread; the sink only marks the wait_log goal next in line.
     std::mutex logMutex_;
     std::string awaitedText_;

@@ -79,6 +79,12 @@ TEST(InputGoalParse, BadGoalLinesAreRefusedWithTheReason) {
         {"{\"frame\": 3, \"drive_to\": [1, 2], \"stop\": 1, \"timeout\": 9}", "line 1: \"stop\" must be true or false"},
         {"{\"frame\": 3, \"wait_log\": \"\", \"timeout\": 9}", "line 1: \"wait_log\" must be the text of a log line"},
         {"{\"frame\": 3, \"wait_active\": 4, \"timeout\": 9}", "line 1: \"wait_active\" must be an object path"},
+        {"{\"frame\": 3, \"wait_log\": \"x\", \"timeout\": 9, \"optional\": 1}",
+         "line 1: \"optional\" must be true or false"},
+        {"{\"frame\": 3, \"drive_to\": [1, 2], \"chase\": \"\", \"timeout\": 9}",
+         "line 1: \"chase\" must be the start of a name"},
+        {"{\"frame\": 3, \"drive_to\": [1, 2], \"until_log\": 5, \"timeout\": 9}",
+         "line 1: \"until_log\" must be the text of a log line"},
         {"{\"frame\": 3, \"wait_log\": \"x\", \"within\": 2, \"timeout\": 9}",
          "line 1: unexpected field \"within\" in a wait_log event"},
         {"{\"frame\": 3, \"key\": \"W\", \"down\": true, \"timeout\": 9}",
@@ -190,6 +196,27 @@ TEST_F(InputGoalTest, AGoalNotMetInTimeFailsTheReplayLoudlyAndAppliesNothingMore
         << ::testing::PrintToString(log().Lines());
 }
 
+TEST_F(InputGoalTest, AnOptionalGoalNotMetIsPassedOverWithAWarning) {
+    auto* probe = Make("Probe")->AddComponent<SpaceProbe>();
+    InputPlayback playback(
+        MustParse("{\"frame\": 3, \"wait_log\": \"somebody run down\", \"timeout\": 10, \"optional\": true}\n"
+                  "{\"frame\": 4, \"key\": \"Space\", \"down\": true}\n"
+                  "{\"frame\": 30, \"quit\": true}\n"));
+    InputPlayback::Status s = InputPlayback::Status::Running;
+    for (int i = 0; i < 80 && s == InputPlayback::Status::Running; ++i) {
+        s = playback.Advance();
+        if (s == InputPlayback::Status::Running) Step();
+    }
+    EXPECT_EQ(s, InputPlayback::Status::Quit);
+    // Given up at frame 13, the lines after it keep their distance from it.
+    EXPECT_EQ(probe->downFrames, (std::vector<int64_t>{14}));
+    EXPECT_TRUE(log().Contains(LogLevel::Warning,
+                               "Input file: line 1: no log line with \"somebody run down\" after 10 frames (frame 13); "
+                               "going on without it"))
+        << ::testing::PrintToString(log().Lines());
+    EXPECT_FALSE(log().Contains(LogLevel::Error, "Input file"));
+}
+
 TEST_F(InputGoalTest, AnObjectBecomingActiveMeetsAWait) {
     auto* hud = Make("Hud");
     auto* enter = Make("Enter", hud->transform());
@@ -285,6 +312,65 @@ TEST_F(InputGoalTest, ASpeedCapHoldsAndAPassingGoalDoesNotStop) {
     EXPECT_LT(fastest, 6.5f);
     EXPECT_GT(car.speed, 4.0f) << "passing through, still at speed";
     EXPECT_GT(car.position.z, 115.0f);
+}
+
+TEST_F(InputGoalTest, AChaseDrivesIntoWhatGoesTheSameWayOnTheRoadAndEndsOnTheLogLine) {
+    // Three cars: one off to the side (not on the way), one coming head-on (nearer, and on the way
+    // but for its heading), and the one to hit,
+    // driving slowly toward the mark ahead of the player.
+    auto* aside = Make("Car_Aside");
+    aside->transform()->SetPosition({60, 0, 20});
+    auto* oncoming = Make("Car_Oncoming");
+    oncoming->transform()->SetPosition({-3, 0, 30});
+    oncoming->transform()->SetRotation(Quaternion::LookRotation({0, 0, -1}, Vector3::up));
+    auto* slow = Make("Car_Slow");
+    slow->transform()->SetPosition({1.5f, 0, 45});
+    ToyCar car;
+    InputPlayback playback(
+        MustParse("{\"frame\": 1, \"drive_to\": [0, 400], \"chase\": \"Car_\", \"same_way\": true, \"until_log\": "
+                  "\"Bump into Car_Slow\", "
+                  "\"speed\": 15, \"timeout\": 3000}\n"
+                  "{\"frame\": 2, \"quit\": true}\n"));
+    playback.SetPilot([&car] { return std::optional<PilotView>(car.View()); });
+    InputPlayback::Status s = InputPlayback::Status::Running;
+    bool oncomingHit = false;
+    for (int i = 0; i < 3000 && s == InputPlayback::Status::Running; ++i) {
+        s = playback.Advance();
+        Step();
+        car.Step(world.frameStep());
+        slow->transform()->SetPosition(slow->transform()->position() + Vector3(0, 0, 4 * world.frameStep()));
+        auto near = [&](SceneObject* o) {
+            const Vector3 d = o->transform()->position() - car.position;
+            return std::sqrt(d.x * d.x + d.z * d.z) < 1.0f;
+        };
+        oncomingHit = oncomingHit || near(oncoming);
+        if (near(slow)) Log::Info("Bump into Car_Slow");
+    }
+    EXPECT_EQ(s, InputPlayback::Status::Quit);
+    EXPECT_FALSE(oncomingHit) << "never head-on";
+    EXPECT_LT(car.position.z, 200.0f) << "it ended on the bump, not at the mark";
+}
+
+TEST_F(InputGoalTest, ReachingTheMarkBeforeTheAwaitedLineFailsAtOnce) {
+    ToyCar car;
+    InputPlayback playback(MustParse(
+        "{\"frame\": 1, \"drive_to\": [0, 30], \"until_log\": \"never said\", \"within\": 4, \"timeout\": 5000}\n"));
+    playback.SetPilot([&car] { return std::optional<PilotView>(car.View()); });
+    InputPlayback::Status s = InputPlayback::Status::Running;
+    int frames = 0;
+    for (; frames < 5000 && s == InputPlayback::Status::Running; ++frames) {
+        s = playback.Advance();
+        Step();
+        car.Step(world.frameStep());
+    }
+    EXPECT_EQ(s, InputPlayback::Status::Failed);
+    EXPECT_LT(frames, 1000);
+    bool said = false;
+    for (const auto& l : log().Lines())
+        said = said ||
+               l.rfind("[error] Input file: line 1: no log line with \"never said\" on the way to (0.0, 30.0) (at (",
+                       0) == 0;
+    EXPECT_TRUE(said) << ::testing::PrintToString(log().Lines());
 }
 
 TEST_F(InputGoalTest, OnFootTheWalkerIsSteeredRelativeToTheView) {
