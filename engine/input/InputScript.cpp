@@ -542,10 +542,12 @@ constexpr float kStopDeceleration = 3.0f;  // m/s^2 the approach plans with, wel
 constexpr float kCreepSpeed = 2.0f;        // still allowed at the mark itself, so a car never stalls short
 constexpr float kStandstill = 0.4f;
 constexpr float kCrawlSpeed = 2.5f;
-constexpr float kChaseRange = 80.0f;
+constexpr float kChaseRange = 150.0f;
 constexpr float kChasePickCos = 0.906f;  // 25 degrees either side of the way to the mark
 constexpr float kChaseKeepCos = 0.707f;  // 45: a chased car pushed aside is still followed
-constexpr int kStuckFrames = 120;        // pedal down, hardly moving: backed out of whatever holds it
+constexpr float kChasePickLane = 5.0f;   // metres either side of the way to the mark
+constexpr float kChaseKeepLane = 7.0f;
+constexpr int kStuckFrames = 120;  // pedal down, hardly moving: backed out of whatever holds it
 constexpr int kReverseFrames = 60;
 constexpr int kSidestepFrames = 60;
 constexpr float kSidestepSteer = 0.8f;
@@ -803,17 +805,21 @@ bool InputPlayback::PickChased(const InputGoal& goal, const PilotView& view) {
     const float mx = goal.x - view.position.x, mz = goal.z - view.position.z;
     const float ml = std::sqrt(mx * mx + mz * mz);
     if (ml < 1e-3f) return false;
-    auto onTheWay = [&](SceneObject& o, float coneCos, float& distance) {
+    auto onTheWay = [&](SceneObject& o, float coneCos, float lane, float& distance) {
         const Vector3 d = o.transform()->position() - view.position;
         distance = std::sqrt(d.x * d.x + d.z * d.z);
         if (distance > kChaseRange || distance < 1e-3f) return false;
         if ((d.x * mx + d.z * mz) / (distance * ml) < coneCos) return false;
+        // Near the straight way to the mark: a car turning off into a side street is let go
+        // before it leads the chase into the corner of a block.
+        if (std::fabs(d.x * mz - d.z * mx) / ml > lane) return false;
         if (!goal.sameWay) return true;
         const Vector3 f = o.transform()->forward();
         return (f.x * mx + f.z * mz) / ml > -0.3f;
     };
     float distance = 0;
-    if (SceneObject* o = chased_.get(); o && o->activeInHierarchy() && onTheWay(*o, kChaseKeepCos, distance))
+    if (SceneObject* o = chased_.get();
+        o && o->activeInHierarchy() && onTheWay(*o, kChaseKeepCos, kChaseKeepLane, distance))
         return true;
     chased_ = nullptr;
     SceneObject* best = nullptr;
@@ -821,7 +827,7 @@ bool InputPlayback::PickChased(const InputGoal& goal, const PilotView& view) {
     Engine::Current().ForEachObject(
         [&](SceneObject& o) {
             if (!ChaseNameMatches(o.name(), goal.chase)) return true;
-            if (onTheWay(o, kChasePickCos, distance) && (!best || distance < bestDistance))
+            if (onTheWay(o, kChasePickCos, kChasePickLane, distance) && (!best || distance < bestDistance))
                 best = &o, bestDistance = distance;
             return true;
         },
