@@ -15,6 +15,7 @@
 #include "engine/core/Random.h"
 #include "engine/device/Device.h"
 #include "game/core/GameDataAssets.h"
+#include "app/PlayerPilot.h"
 #include "app/StateHash.h"
 #include "game/menu/RunMode.h"
 #include "app/window/WindowLoop.h"
@@ -133,18 +134,25 @@ int RunGame(const Options& options, std::ostream& err) {
 
         const float step = static_cast<float>(options.frameStep);
         const int64_t frameLimit = FrameLimit(options).value_or(-1);
-        size_t next = 0;
-        const auto& events = script.events;
-        // One frame of the game: the input file's events due for it, then the tick; false when the
-        // file quits before it. The window runs exactly these frames too, so both are one game.
+        engine::InputPlayback playback(std::move(script));
+        playback.SetPilot(PlayerPilotView);
+        // One frame of the game: the input file's events and goals due for it, then the tick; false
+        // when the file quits before it or a goal of it timed out. The window runs exactly these
+        // frames too, so both are one game.
         auto stepFrame = [&]() -> bool {
-            const int64_t frame = engine.time().frameCount + 1;
-            for (; next < events.size() && events[next].frame <= frame; ++next) {
-                if (events[next].type == engine::InputEvent::Type::Quit) {
-                    if (recorder) recorder->Record(events[next]);
+            switch (playback.Advance()) {
+                case engine::InputPlayback::Status::Running:
+                    break;
+                case engine::InputPlayback::Status::Quit:
+                    if (recorder) recorder->Record(engine::InputEvent::QuitEvent());
                     return false;
-                }
-                input.Apply(events[next]);
+                case engine::InputPlayback::Status::Failed:
+                    if (status == 0) {
+                        err << "citydrive: input file " << options.inputFile.string()
+                            << ": a goal of it was not met (see the log)\n";
+                        status = 1;
+                    }
+                    return false;
             }
             engine.Tick(step);
             if (clock) clock->Advance(step);

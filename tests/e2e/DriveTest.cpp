@@ -8,6 +8,7 @@
 
 #include "tests/e2e/RunGame.h"
 
+using e2e::Count;
 using e2e::RunCitydrive;
 
 namespace {
@@ -16,11 +17,6 @@ std::string ReadFile(const std::filesystem::path& p) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
 }
 const std::string kDriveInput = std::string(CITYDRIVE_E2E_INPUTS) + "/drive_mode1_level0.jsonl";
 const char* kCoinsKey = "cd.progress.total_coins";

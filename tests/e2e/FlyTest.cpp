@@ -8,23 +8,11 @@
 
 #include "tests/e2e/RunGame.h"
 
+using e2e::Count;
+using e2e::ExpectInOrder;
 using e2e::RunCitydrive;
 
 namespace {
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-// Each line is there, in this order.
-void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines) {
-    size_t from = 0;
-    for (const std::string& line : lines) {
-        const size_t at = out.find(line, from);
-        ASSERT_NE(at, std::string::npos) << "missing after the previous step: " << line << "\n" << out;
-        from = at + line.size();
-    }
-}
 const std::string kFlyInput = std::string(CITYDRIVE_E2E_INPUTS) + "/heli_mode0_level4.jsonl";
 const std::string kJoystickInput = std::string(CITYDRIVE_E2E_INPUTS) + "/joystick_mode0_level0.jsonl";
 }  // namespace

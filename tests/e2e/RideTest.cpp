@@ -8,23 +8,11 @@
 
 #include "tests/e2e/RunGame.h"
 
+using e2e::Count;
+using e2e::ExpectInOrder;
 using e2e::RunCitydrive;
 
 namespace {
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-// The lines appear in this order (each after the one before).
-void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines) {
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        const size_t found = out.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
-        at = found + line.size();
-    }
-}
 const std::string kRideInput = std::string(CITYDRIVE_E2E_INPUTS) + "/ride_mode0_level3.jsonl";
 const std::string kCrashInput = std::string(CITYDRIVE_E2E_INPUTS) + "/crash_mode1_level3.jsonl";
 const char* kUnlockKey = "cd.progress.mode0_unlocked_level";

@@ -1,6 +1,7 @@
 #include "tests/e2e/RunGame.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,21 @@ int SpawnCitydrive(const std::vector<std::string>& args, const std::filesystem::
     if (posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), environ) != 0) pid = 0;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines) {
+    size_t from = 0;
+    for (const std::string& line : lines) {
+        const size_t at = out.find(line, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
+        from = at + line.size();
+    }
 }
 
 int WaitCitydrive(int pid) {

@@ -27,4 +27,9 @@ int SpawnCitydrive(const std::vector<std::string>& args, const std::filesystem::
 // Waits for a spawned run; its exit status, or 128 + the signal that ended it.
 int WaitCitydrive(int pid);
 
+// How often `what` occurs in `text` (occurrences do not overlap).
+int Count(const std::string& text, const std::string& what);
+// Each line is in `out`, each after the one before; a failure names the first one missing.
+void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines);
+
 }  // namespace e2e

@@ -7,15 +7,13 @@
 
 #include "tests/e2e/RunGame.h"
 
+using e2e::Count;
 using e2e::RunCitydrive;
 
 namespace {
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
 const std::string kTrafficInput = std::string(CITYDRIVE_E2E_INPUTS) + "/traffic_mode1_level0.jsonl";
+// The same walk to the street and the same ask for a passing car, ending there.
+const std::string kAskInput = std::string(CITYDRIVE_E2E_INPUTS) + "/traffic_adclosed_mode1_level0.jsonl";
 const char* kDensityKey = "cd.city.traffic_density";
 
 // A data folder whose stored traffic density is the most the settings offer a whole city.
@@ -25,9 +23,9 @@ std::filesystem::path DenseCity(const char* name) {
     EXPECT_EQ(set.exitCode, 0) << set.err;
     return dir;
 }
-std::vector<std::string> Journey(const std::filesystem::path& dir, const char* ads) {
-    return {"--headless", "--start", "1:0", "--data-dir", dir.string(), "--seed",
-            "1",          "--ads",   ads,   "--input",    kTrafficInput};
+std::vector<std::string> Journey(const std::filesystem::path& dir, const char* ads,
+                                 const std::string& input = kTrafficInput) {
+    return {"--headless", "--start", "1:0", "--data-dir", dir.string(), "--seed", "1", "--ads", ads, "--input", input};
 }
 }  // namespace
 
@@ -62,7 +60,7 @@ TEST(TrafficTest, TakingACarFromTrafficRammingAndLeavingTheTownPutsThePlayerBack
 
 TEST(TrafficTest, WithTheAdvertisementClosedTheTrafficCarIsNotTaken) {
     auto dir = DenseCity("traffic-close");
-    auto r = RunCitydrive(Journey(dir, "close"));
+    auto r = RunCitydrive(Journey(dir, "close", kAskInput));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_GE(Count(r.out, "[info] Ads: rewarded ad closed early; no reward"), 1) << r.out;
     EXPECT_EQ(r.out.find("[info] Driving "), std::string::npos) << r.out;

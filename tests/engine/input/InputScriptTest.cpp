@@ -93,7 +93,8 @@ TEST(InputScriptParse, MalformedLinesAreNamedByLineNumber) {
         {R"(frame 6 quit)", "line 4: bad JSON"},
         {R"([6, "quit"])", "line 4: expected a JSON object"},
         {R"({"frame": 6})",
-         "line 4: no event (expected one of key, axis, quit, click, press, release, pointer, touch, tilt, text)"},
+         "line 4: no event (expected one of key, axis, quit, click, press, release, pointer, touch, tilt, text, "
+         "drive_to, wait_log, wait_active)"},
         {R"({"frame": 6, "key": "W", "down": true, "axis": "Vertical"})",
          "line 4: more than one event (\"key\" and \"axis\")"},
         {R"({"frame": 6, "axis": "Vertical"})", "line 4: missing \"value\""},
