@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
@@ -691,6 +692,15 @@ InputPlayback::Progress InputPlayback::Pursue(const InputGoal& goal, int64_t fra
     return Progress::Met;
 }
 
+namespace {
+// The ground-plane direction of `v`, unit length; straight ahead (+z) when it has none.
+std::pair<float, float> FlatUnit(const Vector3& v) {
+    const float length = std::sqrt(v.x * v.x + v.z * v.z);
+    if (length < 1e-4f) return {0.0f, 1.0f};
+    return {v.x / length, v.z / length};
+}
+}  // namespace
+
 InputPlayback::Progress InputPlayback::DriveToward(const InputGoal& goal, const PilotView& view) {
     const float dx = goal.x - view.position.x, dz = goal.z - view.position.z;
     const float distance = std::sqrt(dx * dx + dz * dz);
@@ -698,12 +708,7 @@ InputPlayback::Progress InputPlayback::DriveToward(const InputGoal& goal, const 
     if (!view.driving) {
         // On foot the axes move the walker relative to the camera; it stops as soon as they are 0.
         if (distance <= goal.within) return Progress::Met;
-        float fx = view.viewForward.x, fz = view.viewForward.z;
-        const float fl = std::sqrt(fx * fx + fz * fz);
-        if (fl < 1e-4f)
-            fx = 0, fz = 1;
-        else
-            fx /= fl, fz /= fl;
+        const auto [fx, fz] = FlatUnit(view.viewForward);
         const float ux = dx / distance, uz = dz / distance;
         // right = up x forward
         SetAxis("Vertical", ux * fx + uz * fz, vertical_);
@@ -718,12 +723,7 @@ InputPlayback::Progress InputPlayback::DriveToward(const InputGoal& goal, const 
         SetBrake(true);
         return speed < kStandstill ? Progress::Met : Progress::Pending;
     }
-    float fx = view.forward.x, fz = view.forward.z;
-    const float fl = std::sqrt(fx * fx + fz * fz);
-    if (fl < 1e-4f)
-        fx = 0, fz = 1;
-    else
-        fx /= fl, fz /= fl;
+    const auto [fx, fz] = FlatUnit(view.forward);
     const float forwardSpeed = view.velocity.x * fx + view.velocity.z * fz;
     // Positive to the right: up x forward is the right-hand side.
     const float angle = std::atan2(fz * dx - fx * dz, fx * dx + fz * dz) * 57.2957795f;
